@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/image.h"
+
+namespace lumivex {
+
+// The eight image commands of the workbench.
+enum class Command { Gray, Threshold, Invert, Median, Dilate, Erode, Sobel, Prewitt };
+
+// The threshold the slider starts at, and the one scripts get when they give none.
+constexpr int kDefaultThreshold = 127;
+
+// Every command, in menu-independent order: gray, threshold, invert, median, dilate, erode,
+// sobel, prewitt.
+std::span<const Command> allCommands();
+
+// The command's script name ("gray", "threshold", ..., "prewitt").
+std::string_view commandName(Command command);
+std::optional<Command> commandFromName(std::string_view name);
+
+// True for the commands that compute each pixel from its 3 x 3 neighbourhood.
+bool isNeighbourhood(Command command);
+
+// The command's result for `source`; `threshold` matters to Command::Threshold only. The
+// result may take the pixel store of `spare` (see Image::recycled).
+Image apply(Command command, const Image& source, int threshold, Image& spare);
+Image apply(Command command, const Image& source, int threshold = kDefaultThreshold);
+
+}  // namespace lumivex

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace lumivex {
+
+// Scratch windows of the median filter, one a channel: index k holds the sample at row offset
+// k / 3 - 1 and column offset k % 3 - 1 from the centre.
+using MedianWindow = std::array<std::int32_t, 9>;
+extern MedianWindow MedianWindowR;
+extern MedianWindow MedianWindowG;
+extern MedianWindow MedianWindowB;
+
+// Sorts a[0..highest] into ascending order: for each position i, every later element that is
+// strictly smaller is exchanged into it, scanning from the end (36 comparisons for nine).
+void SelectionSort(std::int32_t* a, int highest);
+
+// The pass of SelectionSort for position i; returns the number of exchanges it made.
+int selectionSortPass(std::int32_t* a, int i, int highest);
+
+// Median row kernel: each byte of pixels 1 to W - 2 becomes the median of the same channel's
+// nine bytes around it (a byte at offset +-3 is the same channel of the neighbour pixel).
+void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+               std::uint8_t* target, int width);
+
+// The same median computed as the filter's definition gives it: fill the three windows in
+// index order, sort each with SelectionSort and take element 4.
+void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,
+                              const std::uint8_t* below, std::uint8_t* target, int width);
+
+
+}  // namespace lumivex

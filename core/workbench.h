@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/command.h"
+#include "core/image.h"
+
+namespace lumivex {
+
+// The five image buffers of a session and the operations on them. Every command reads
+// SourceBitmap and leaves its result in OutputBitmap and ResultBitmap; SourceBitmap changes
+// only by loading, the transfer and the recall.
+class Workbench {
+public:
+    Image SourceBitmap;     // the image to be processed (left view)
+    Image ResultBitmap;     // the processed image (right view, what is saved)
+    Image WorkBitmap;       // unchanged copy of the source the neighbourhood commands read
+    Image OutputBitmap;     // where a command writes
+    Image PrimitiveBitmap;  // the image as it was opened
+
+    // Makes the four other buffers copies of SourceBitmap.
+    void InitialImages();
+
+    // One full cycle of `command` on SourceBitmap; `threshold` is used by Command::Threshold.
+    void run(Command command, int threshold = kDefaultThreshold);
+
+    // The result becomes the image to be processed: SourceBitmap = ResultBitmap.
+    void transferResult();
+
+    // The image as opened becomes the image to be processed again: SourceBitmap = PrimitiveBitmap.
+    void recallPrimitive();
+};
+
+}  // namespace lumivex

@@ -1,0 +1,37 @@
+# Sourced by run.sh, test.sh, bench.sh and fuzz.sh: installs the Debian packages that are
+# missing and configures and builds a CMake tree.
+
+# Every Debian package the project uses, in one place.
+LUMIVEX_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
+LUMIVEX_LIB_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev fonts-noto-cjk)
+LUMIVEX_TEST_PACKAGES=(libgtest-dev libgmock-dev libjpeg-turbo-progs xvfb xdotool x11-utils)
+LUMIVEX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev)
+LUMIVEX_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# lumivex_install_packages PKG...: apt-get install those not installed yet.
+lumivex_install_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+            --no-install-recommends "${missing[@]}"
+}
+
+# lumivex_build DIR BUILD_TYPE [CMAKE_ARGS...]: configure (once) and build.
+lumivex_build() {
+    local dir=$1 type=$2
+    shift 2
+    local jobs
+    jobs=$(nproc 2>/dev/null || echo 2)
+    cmake -S "$LUMIVEX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+        -DLUMIVEX_WERROR="${LUMIVEX_WERROR:-OFF}" "$@" >/dev/null &&
+        cmake --build "$dir" -j "$jobs"
+}
