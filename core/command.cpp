@@ -37,13 +37,19 @@ constexpr std::array<Command, 8> kAll = [] {
     return all;
 }();
 
-const CommandInfo& info(Command command) { return kCommands[static_cast<std::size_t>(command)]; }
+const CommandInfo& info(Command command) {
+    return kCommands[static_cast<std::size_t>(command)];
+}
 
 }  // namespace
 
-std::span<const Command> allCommands() { return kAll; }
+std::span<const Command> allCommands() {
+    return kAll;
+}
 
-std::string_view commandName(Command command) { return info(command).name; }
+std::string_view commandName(Command command) {
+    return info(command).name;
+}
 
 std::optional<Command> commandFromName(std::string_view name) {
     for (const CommandInfo& entry : kCommands) {
@@ -54,7 +60,9 @@ std::optional<Command> commandFromName(std::string_view name) {
     return std::nullopt;
 }
 
-bool isNeighbourhood(Command command) { return info(command).neighbourhood; }
+bool isNeighbourhood(Command command) {
+    return info(command).neighbourhood;
+}
 
 Image apply(Command command, const Image& source, int threshold, Image& spare) {
     switch (command) {

@@ -15,5 +15,4 @@ void sobelRow(const std::uint8_t* above, const std::uint8_t* row, const std::uin
 void prewittRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                 std::uint8_t* target, int width);
 
-
 }  // namespace lumivex

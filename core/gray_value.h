@@ -18,7 +18,9 @@ std::uint8_t grayValueNative(int red, int green, int blue);
 std::uint8_t grayValueSoftware(int red, int green, int blue);
 
 // True when long double is the 80-bit extended format, so that grayValueNative is exact.
-constexpr bool hasNativeExtended() { return std::numeric_limits<long double>::digits == 64; }
+constexpr bool hasNativeExtended() {
+    return std::numeric_limits<long double>::digits == 64;
+}
 
 // The step-by-step evaluation: native where available, software elsewhere.
 std::uint8_t grayValueReference(int red, int green, int blue);

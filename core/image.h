@@ -13,7 +13,7 @@ namespace lumivex {
 // pixel store until one of them asks for write access (copy-on-write). Read access never copies.
 // An image and its copies may be used from one thread at a time.
 class Image {
-public:
+  public:
     static constexpr int kBytesPerPixel = 3;
 
     Image() = default;
@@ -43,7 +43,9 @@ public:
     std::size_t rowBytes() const { return static_cast<std::size_t>(width_) * kBytesPerPixel; }
 
     // Read access to the 3 x width bytes of row y (0 <= y < height). Never copies.
-    const std::uint8_t* row(int y) const { return data_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+    const std::uint8_t* row(int y) const {
+        return data_ + static_cast<std::ptrdiff_t>(y) * stride_;
+    }
 
     // Write access to row y; first gives this image pixels of its own if they are shared.
     std::uint8_t* mutableRow(int y) {
@@ -65,7 +67,7 @@ public:
     // Same size and same pixel values.
     friend bool operator==(const Image& a, const Image& b);
 
-private:
+  private:
     struct Store;
 
     void detach();

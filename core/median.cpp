@@ -37,9 +37,9 @@ inline void sortPair(std::uint8_t& a, std::uint8_t& b) {
 }
 
 // Median of nine through a 19-exchange network of minima and maxima.
-inline std::uint8_t medianOfNine(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2,
-                                 std::uint8_t p3, std::uint8_t p4, std::uint8_t p5,
-                                 std::uint8_t p6, std::uint8_t p7, std::uint8_t p8) {
+inline std::uint8_t medianOfNine(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3,
+                                 std::uint8_t p4, std::uint8_t p5, std::uint8_t p6, std::uint8_t p7,
+                                 std::uint8_t p8) {
     sortPair(p1, p2);
     sortPair(p4, p5);
     sortPair(p7, p8);

@@ -29,5 +29,4 @@ void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::ui
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,
                               const std::uint8_t* below, std::uint8_t* target, int width);
 
-
 }  // namespace lumivex

@@ -18,9 +18,9 @@ inline void morphRow(const std::uint8_t* above, const std::uint8_t* row, const s
                      std::uint8_t* target, int width, std::uint8_t from, std::uint8_t to) {
     for (int x = 1; x < width - 1; ++x) {
         const std::size_t i = static_cast<std::size_t>(x) * Image::kBytesPerPixel;
-        const bool turns = isAll(row + i, from) &&
-                           (isAll(row + i - 3, to) || isAll(row + i + 3, to) ||
-                            isAll(above + i, to) || isAll(below + i, to));
+        const bool turns =
+            isAll(row + i, from) && (isAll(row + i - 3, to) || isAll(row + i + 3, to) ||
+                                     isAll(above + i, to) || isAll(below + i, to));
         if (turns) {
             std::memset(target + i, to, Image::kBytesPerPixel);
         } else {

@@ -16,5 +16,4 @@ void dilateRow(const std::uint8_t* above, const std::uint8_t* row, const std::ui
 void erodeRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
               std::uint8_t* target, int width);
 
-
 }  // namespace lumivex

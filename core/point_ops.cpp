@@ -1,7 +1,7 @@
 #include "core/point_ops.h"
 
-#include "core/image.h"
 #include "core/gray_value.h"
+#include "core/image.h"
 
 namespace lumivex {
 

@@ -16,5 +16,4 @@ void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, i
 // Inversion: every byte b becomes 255 - b.
 void invertRow(const std::uint8_t* source, std::uint8_t* target, int width);
 
-
 }  // namespace lumivex

@@ -32,8 +32,12 @@ void Workbench::run(Command command, int threshold) {
     ResultBitmap = std::move(result);
 }
 
-void Workbench::transferResult() { SourceBitmap = ResultBitmap; }
+void Workbench::transferResult() {
+    SourceBitmap = ResultBitmap;
+}
 
-void Workbench::recallPrimitive() { SourceBitmap = PrimitiveBitmap; }
+void Workbench::recallPrimitive() {
+    SourceBitmap = PrimitiveBitmap;
+}
 
 }  // namespace lumivex

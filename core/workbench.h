@@ -9,7 +9,7 @@ namespace lumivex {
 // SourceBitmap and leaves its result in OutputBitmap and ResultBitmap; SourceBitmap changes
 // only by loading, the transfer and the recall.
 class Workbench {
-public:
+  public:
     Image SourceBitmap;     // the image to be processed (left view)
     Image ResultBitmap;     // the processed image (right view, what is saved)
     Image WorkBitmap;       // unchanged copy of the source the neighbourhood commands read

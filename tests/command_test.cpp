@@ -6,8 +6,8 @@ namespace lumivex {
 namespace {
 
 TEST(CommandTest, NamesRoundTripAndUnknownNamesAreRefused) {
-    const char* names[] = {"gray", "threshold", "invert", "median",
-                           "dilate", "erode", "sobel", "prewitt"};
+    const char* names[] = {"gray",   "threshold", "invert", "median",
+                           "dilate", "erode",     "sobel",  "prewitt"};
     ASSERT_EQ(allCommands().size(), std::size(names));
     for (std::size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(commandName(allCommands()[i]), names[i]);

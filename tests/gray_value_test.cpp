@@ -16,12 +16,12 @@ struct GrayCase {
 
 // Halfway colours included: their results depend on every rounding step.
 constexpr GrayCase kWorkedPixels[] = {
-    {0, 0, 0, 0, false},       {255, 255, 255, 255, true}, {127, 127, 127, 127, false},
+    {0, 0, 0, 0, false},        {255, 255, 255, 255, true}, {127, 127, 127, 127, false},
     {128, 128, 128, 128, true}, {128, 128, 127, 128, true}, {0, 255, 0, 150, true},
-    {0, 0, 255, 28, false},    {255, 0, 0, 76, false},     {100, 150, 200, 140, true},
-    {0, 0, 50, 6, false},      {0, 0, 150, 16, false},     {0, 44, 14, 28, false},
-    {0, 45, 45, 32, false},    {0, 5, 5, 3, false},        {0, 50, 0, 29, false},
-    {0, 179, 199, 127, false}, {0, 201, 81, 128, true},
+    {0, 0, 255, 28, false},     {255, 0, 0, 76, false},     {100, 150, 200, 140, true},
+    {0, 0, 50, 6, false},       {0, 0, 150, 16, false},     {0, 44, 14, 28, false},
+    {0, 45, 45, 32, false},     {0, 5, 5, 3, false},        {0, 50, 0, 29, false},
+    {0, 179, 199, 127, false},  {0, 201, 81, 128, true},
 };
 
 TEST(GrayValueTest, WorkedPixels) {
@@ -70,9 +70,8 @@ TEST(GrayValueTest, FastPathMatchesReferenceOnAllColours) {
     for (unsigned red = 0; red < 256; ++red) {
         for (unsigned green = 0; green < 256; ++green) {
             for (unsigned blue = 0; blue < 256; ++blue) {
-                const int expected = grayValueReference(static_cast<int>(red),
-                                                        static_cast<int>(green),
-                                                        static_cast<int>(blue));
+                const int expected = grayValueReference(
+                    static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
                 ASSERT_EQ(grayValue(table, red, green, blue), expected)
                     << red << "," << green << "," << blue;
             }

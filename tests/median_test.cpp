@@ -11,8 +11,8 @@
 namespace lumivex {
 namespace {
 
-using testing::blackWhite;
 using testing::asBlackWhite;
+using testing::blackWhite;
 using testing::pixelAt;
 using testing::Rgb;
 using testing::setPixel;

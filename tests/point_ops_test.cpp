@@ -35,9 +35,9 @@ TEST(PointOpsTest, ThresholdAtTheEndsOfTheRange) {
         int threshold;
         int level;
     } cases[] = {
-        {{1, 0, 0}, 0, 0},          {{0, 1, 0}, 0, 255},        {{0, 0, 4}, 0, 0},
-        {{0, 0, 5}, 0, 255},        {{255, 255, 255}, 254, 255}, {{255, 255, 255}, 255, 0},
-        {{0, 0, 0}, 0, 0},          {{127, 127, 127}, 127, 0},
+        {{1, 0, 0}, 0, 0},   {{0, 1, 0}, 0, 255},         {{0, 0, 4}, 0, 0},
+        {{0, 0, 5}, 0, 255}, {{255, 255, 255}, 254, 255}, {{255, 255, 255}, 255, 0},
+        {{0, 0, 0}, 0, 0},   {{127, 127, 127}, 127, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(applyToPixel(Command::Threshold, c.in, c.threshold),
@@ -53,8 +53,7 @@ TEST(PointOpsTest, EveryPixelIsTransformedBorderIncluded) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const Rgb p = pixelAt(source, x, y);
-                EXPECT_EQ(pixelAt(inverted, x, y),
-                          (Rgb{255 - p.red, 255 - p.green, 255 - p.blue}));
+                EXPECT_EQ(pixelAt(inverted, x, y), (Rgb{255 - p.red, 255 - p.green, 255 - p.blue}));
             }
         }
     }
