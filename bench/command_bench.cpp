@@ -1,0 +1,131 @@
+// The eight commands as the main window runs them (the whole cycle on the five buffers, every
+// copy included) beside OpenCV's closest equivalent, and a plain copy of the image as the floor.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <vector>
+
+#include "bench/bench_images.h"
+#include "core/command.h"
+#include "core/workbench.h"
+
+namespace lumivex::bench {
+
+Image randomPicture(bool binary) {
+    std::mt19937 random(20261220);
+    Image image = Image::uninitialized(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = image.mutableRow(y);
+        for (std::size_t x = 0; x < image.rowBytes(); x += 3) {
+            if (binary) {
+                std::memset(row + x, (random() & 1) != 0 ? 255 : 0, 3);
+            } else {
+                const auto bits = random();
+                row[x] = static_cast<std::uint8_t>(bits);
+                row[x + 1] = static_cast<std::uint8_t>(bits >> 8);
+                row[x + 2] = static_cast<std::uint8_t>(bits >> 16);
+            }
+        }
+    }
+    return image;
+}
+
+cv::Mat matView(const Image& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<std::uint8_t*>(image.row(0)),
+                   static_cast<std::size_t>(image.stride()));
+}
+
+namespace {
+
+bool binaryInput(Command command) {
+    return command == Command::Dilate || command == Command::Erode;
+}
+
+void lumivexCommand(benchmark::State& state, Command command) {
+    Workbench bench;
+    bench.SourceBitmap = randomPicture(binaryInput(command));
+    bench.InitialImages();
+    for (auto _ : state) {
+        bench.run(command, kDefaultThreshold);
+        benchmark::DoNotOptimize(bench.ResultBitmap.row(0));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
+}
+
+// OpenCV's nearest equivalents. Black is our foreground, so our dilation is OpenCV's erosion
+// (a minimum over the cross) and our erosion its dilation.
+void opencvCommand(benchmark::State& state, Command command) {
+    const Image picture = randomPicture(binaryInput(command));
+    const cv::Mat source = matView(picture);
+    const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, {3, 3});
+    const cv::Mat prewittV = (cv::Mat_<float>(3, 3) << -1, -1, -1, 0, 0, 0, 1, 1, 1);
+    const cv::Mat prewittH = (cv::Mat_<float>(3, 3) << 1, 0, -1, 1, 0, -1, 1, 0, -1);
+    cv::Mat result, vertical, horizontal, gray;
+    for (auto _ : state) {
+        switch (command) {
+            case Command::Gray:
+                cv::cvtColor(source, result, cv::COLOR_BGR2GRAY);
+                break;
+            case Command::Threshold:
+                cv::cvtColor(source, gray, cv::COLOR_BGR2GRAY);
+                cv::threshold(gray, result, kDefaultThreshold, 255, cv::THRESH_BINARY);
+                break;
+            case Command::Invert:
+                cv::bitwise_not(source, result);
+                break;
+            case Command::Median:
+                cv::medianBlur(source, result, 3);
+                break;
+            case Command::Dilate:
+                cv::erode(source, result, cross);
+                break;
+            case Command::Erode:
+                cv::dilate(source, result, cross);
+                break;
+            case Command::Sobel:
+                cv::Sobel(source, vertical, CV_8U, 0, 1);
+                cv::Sobel(source, horizontal, CV_8U, 1, 0);
+                cv::max(vertical, horizontal, result);
+                break;
+            case Command::Prewitt:
+                cv::filter2D(source, vertical, CV_8U, prewittV);
+                cv::filter2D(source, horizontal, CV_8U, prewittH);
+                cv::max(vertical, horizontal, result);
+                break;
+        }
+        benchmark::DoNotOptimize(result.data);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
+}
+
+void copyFloor(benchmark::State& state) {
+    const Image picture = randomPicture(false);
+    const std::size_t bytes = picture.rowBytes() * kHeight;
+    std::vector<std::uint8_t> target(bytes);
+    for (auto _ : state) {
+        std::memcpy(target.data(), picture.row(0), bytes);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+const bool kRegistered = [] {
+    benchmark::RegisterBenchmark("memcpy", copyFloor)->Unit(benchmark::kMillisecond);
+    for (Command command : allCommands()) {
+        const std::string name(commandName(command));
+        benchmark::RegisterBenchmark(("lumivex/" + name).c_str(), lumivexCommand, command)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("opencv/" + name).c_str(), opencvCommand, command)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace lumivex::bench

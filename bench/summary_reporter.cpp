@@ -1,0 +1,46 @@
+#include "bench/summary_reporter.h"
+
+#include <cstdio>
+
+#include "core/command.h"
+
+namespace lumivex::bench {
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+        const std::string name = run.run_name.function_name;
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type == Run::RT_Iteration && !fromMedian_[name]) {
+            times_[name] = run.GetAdjustedRealTime();
+        } else if (median) {
+            times_[name] = run.GetAdjustedRealTime();
+            fromMedian_[name] = true;
+        }
+    }
+}
+
+void SummaryReporter::Finalize() {
+    ConsoleReporter::Finalize();
+    const auto floor = times_.find("memcpy");
+    std::printf("\n");
+    for (Command command : allCommands()) {
+        const std::string name(commandName(command));
+        const auto ours = times_.find("lumivex/" + name);
+        const auto theirs = times_.find("opencv/" + name);
+        if (ours == times_.end()) {
+            continue;
+        }
+        std::printf("%-9s", name.c_str());
+        if (theirs != times_.end()) {
+            std::printf(" ratio-to-opencv %.2f", ours->second / theirs->second);
+        }
+        if (floor != times_.end()) {
+            std::printf(" ratio-to-memcpy %.2f", ours->second / floor->second);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace lumivex::bench

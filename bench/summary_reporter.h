@@ -1,0 +1,23 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+namespace lumivex::bench {
+
+// The console table, then one line per command comparing the medians:
+//   <command> ratio-to-opencv R ratio-to-memcpy M
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+  private:
+    // Real time per iteration by benchmark name; medians where repetitions give them.
+    std::map<std::string, double> times_;
+    std::map<std::string, bool> fromMedian_;
+};
+
+}  // namespace lumivex::bench
