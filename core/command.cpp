@@ -78,9 +78,9 @@ Image apply(Command command, const Image& source, int threshold, Image& spare) {
         case Command::Median:
             return neighbourhoodCycle(source, spare, medianRow);
         case Command::Dilate:
-            return neighbourhoodCycle(source, spare, dilateRow);
+            return neighbourhoodCycle(source, spare, Morphology(Morphology::Kind::Dilate));
         case Command::Erode:
-            return neighbourhoodCycle(source, spare, erodeRow);
+            return neighbourhoodCycle(source, spare, Morphology(Morphology::Kind::Erode));
         case Command::Sobel:
             return neighbourhoodCycle(source, spare, sobelRow);
         case Command::Prewitt:

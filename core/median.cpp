@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/image.h"
+#include "core/vector_clones.h"
 
 namespace lumivex {
 
@@ -30,37 +31,20 @@ void SelectionSort(std::int32_t* a, int highest) {
 
 namespace {
 
-inline void sortPair(std::uint8_t& a, std::uint8_t& b) {
-    const std::uint8_t low = std::min(a, b);
-    b = std::max(a, b);
-    a = low;
+// By value, so that the vectoriser sees arithmetic rather than loads from a chosen address.
+LUMIVEX_KERNEL_INLINE std::uint8_t min2(std::uint8_t a, std::uint8_t b) {
+    return a < b ? a : b;
+}
+LUMIVEX_KERNEL_INLINE std::uint8_t max2(std::uint8_t a, std::uint8_t b) {
+    return a < b ? b : a;
 }
 
-// Median of nine through a 19-exchange network of minima and maxima.
-inline std::uint8_t medianOfNine(std::uint8_t p0, std::uint8_t p1, std::uint8_t p2, std::uint8_t p3,
-                                 std::uint8_t p4, std::uint8_t p5, std::uint8_t p6, std::uint8_t p7,
-                                 std::uint8_t p8) {
-    sortPair(p1, p2);
-    sortPair(p4, p5);
-    sortPair(p7, p8);
-    sortPair(p0, p1);
-    sortPair(p3, p4);
-    sortPair(p6, p7);
-    sortPair(p1, p2);
-    sortPair(p4, p5);
-    sortPair(p7, p8);
-    sortPair(p0, p3);
-    sortPair(p5, p8);
-    sortPair(p4, p7);
-    sortPair(p3, p6);
-    sortPair(p1, p4);
-    sortPair(p2, p5);
-    sortPair(p4, p7);
-    sortPair(p4, p2);
-    sortPair(p6, p4);
-    sortPair(p4, p2);
-    return p4;
+LUMIVEX_KERNEL_INLINE std::uint8_t median3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    return max2(min2(a, b), min2(max2(a, b), c));
 }
+
+// Output bytes handled per pass, so that the sorted columns stay in the first-level cache.
+constexpr std::size_t kChunkBytes = 2048;
 
 void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint8_t* row,
                 const std::uint8_t* below, std::size_t i) {
@@ -72,12 +56,33 @@ void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint
 
 }  // namespace
 
+// The median of a 3 x 3 window is the median of three: the largest column minimum, the median
+// of the column medians and the smallest column maximum. Each column is sorted once and serves
+// the three windows that contain it.
+LUMIVEX_ROW_KERNEL
 void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                std::uint8_t* target, int width) {
     const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
-    for (std::size_t i = Image::kBytesPerPixel; i < end; ++i) {
-        target[i] = medianOfNine(above[i - 3], above[i], above[i + 3], row[i - 3], row[i],
-                                 row[i + 3], below[i - 3], below[i], below[i + 3]);
+    std::uint8_t low[kChunkBytes + 6];
+    std::uint8_t middle[kChunkBytes + 6];
+    std::uint8_t high[kChunkBytes + 6];
+    for (std::size_t start = Image::kBytesPerPixel; start < end; start += kChunkBytes) {
+        const std::size_t count = std::min(kChunkBytes, end - start);
+        const std::size_t first = start - 3;
+        for (std::size_t j = 0; j < count + 6; ++j) {
+            const std::uint8_t a = above[first + j];
+            const std::uint8_t b = row[first + j];
+            const std::uint8_t c = below[first + j];
+            low[j] = min2(min2(a, b), c);
+            middle[j] = median3(a, b, c);
+            high[j] = max2(max2(a, b), c);
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::uint8_t lows = max2(max2(low[j], low[j + 3]), low[j + 6]);
+            const std::uint8_t middles = median3(middle[j], middle[j + 3], middle[j + 6]);
+            const std::uint8_t highs = min2(min2(high[j], high[j + 3]), high[j + 6]);
+            target[start + j] = median3(lows, middles, highs);
+        }
     }
 }
 

@@ -1,19 +1,42 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace lumivex {
 
 // Binary morphology with the 3 x 3 cross, black as the foreground. Only pure black (0, 0, 0)
 // and pure white (255, 255, 255) pixels take part; every other pixel keeps its value and never
 // counts as a neighbour of either kind.
+//
+// A row rule for the neighbourhood cycle, called for the rows from top to bottom: each source
+// row is classified once and its classes serve the three output rows that read it.
+class Morphology {
+  public:
+    enum class Kind {
+        Dilate,  // a pure-white pixel with a pure-black edge neighbour becomes pure black
+        Erode,   // a pure-black pixel with a pure-white edge neighbour becomes pure white
+    };
 
-// Dilation row kernel: a pure-white pixel with a pure-black edge neighbour becomes pure black.
-void dilateRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-               std::uint8_t* target, int width);
+    explicit Morphology(Kind kind) : kind_(kind) {}
 
-// Erosion row kernel: a pure-black pixel with a pure-white edge neighbour becomes pure white.
-void erodeRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-              std::uint8_t* target, int width);
+    void operator()(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                    std::uint8_t* target, int width);
+
+  private:
+    // One byte a pixel: 0xFF where the pixel is pure white (or pure black), 0 elsewhere.
+    struct Classes {
+        const std::uint8_t* row = nullptr;
+        std::vector<std::uint8_t> white;
+        std::vector<std::uint8_t> black;
+    };
+
+    const Classes& classesOf(const std::uint8_t* row, int width, const std::uint8_t* keep1,
+                             const std::uint8_t* keep2);
+
+    Kind kind_;
+    std::array<Classes, 3> cache_;
+};
 
 }  // namespace lumivex

@@ -5,7 +5,7 @@
 namespace lumivex {
 
 // Row kernels of the point commands: each reads `width` pixels from `source` and writes the
-// same pixels to `target`, which may be `source` itself.
+// same pixels to `target`, a row of another image.
 
 // Grayscale: every byte of the pixel becomes its gray value.
 void grayRow(const std::uint8_t* source, std::uint8_t* target, int width);
