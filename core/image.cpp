@@ -7,11 +7,36 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace lumivex {
 
 namespace {
 
-constexpr std::align_val_t kStoreAlignment{64};
+constexpr std::size_t kCacheLine = 64;
+
+// Large stores start on a huge-page boundary and ask the kernel for huge pages: the first
+// touch of a fresh 36 MB image otherwise costs thousands of page faults, several times the time
+// of the pass that writes it.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t storeAlignment(std::size_t size) {
+    return size >= kHugePage ? kHugePage : kCacheLine;
+}
+
+std::uint8_t* allocateStore(std::size_t size) {
+    const std::size_t alignment = storeAlignment(size);
+    void* bytes = ::operator new (size, std::align_val_t{alignment});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (alignment == kHugePage) {
+        // Only advice: the store works the same when the kernel declines.
+        madvise(bytes, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+    }
+#endif
+    return static_cast<std::uint8_t*>(bytes);
+}
 
 // Bytes of a width x height image; throws when they do not fit in the address arithmetic.
 std::size_t checkedByteCount(int width, int height) {
@@ -30,9 +55,8 @@ std::size_t checkedByteCount(int width, int height) {
 
 // One allocation of pixel bytes, shared by an image and its unwritten copies.
 struct Image::Store {
-    explicit Store(std::size_t size)
-        : bytes(static_cast<std::uint8_t*>(::operator new(size, kStoreAlignment))), size(size) {}
-    ~Store() { ::operator delete(bytes, kStoreAlignment); }
+    explicit Store(std::size_t size) : bytes(allocateStore(size)), size(size) {}
+    ~Store() { ::operator delete (bytes, std::align_val_t{storeAlignment(size)}); }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
