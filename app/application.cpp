@@ -1,0 +1,29 @@
+#include "app/application.h"
+
+#include <QMessageBox>
+#include <exception>
+
+namespace lumivex {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Lumivex"));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& failure) {
+        reportError(QString::fromUtf8(failure.what()));
+    } catch (...) {
+        reportError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void Application::reportError(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, applicationName(), message, QMessageBox::Ok,
+                    activeWindow());
+    box.exec();
+}
+
+}  // namespace lumivex

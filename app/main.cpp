@@ -1,0 +1,16 @@
+#include "app/VistrelMainUnit.h"
+#include "app/application.h"
+#include "select/ImageFileSelect.h"
+
+int main(int argc, char* argv[]) {
+    // The window scales itself from its design density, and the views show one screen pixel per
+    // image pixel; Qt's own device-pixel scaling would enlarge the images on a dense screen.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    lumivex::Application application(argc, argv);
+    TVistrelForm mainForm;
+    VistrelForm = &mainForm;
+    TImageSelectForm selectForm(&mainForm);
+    ImageSelectForm = &selectForm;
+    mainForm.show();
+    return lumivex::Application::exec();
+}

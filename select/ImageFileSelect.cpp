@@ -1,0 +1,5 @@
+#include "select/ImageFileSelect.h"
+
+TImageSelectForm* ImageSelectForm = nullptr;
+
+TImageSelectForm::TImageSelectForm(QWidget* parent) : QDialog(parent) {}
