@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include "app/application.h"
 #include "app/busy_cursor.h"
 #include "app/designed_layout.h"
 #include "app/paint_box.h"
@@ -57,25 +58,32 @@ TVistrelForm::~TVistrelForm() {
     FormDestroy();
 }
 
+template <class Sender, class Signal, class... Args>
+void TVistrelForm::handle(Sender* sender, Signal signal, void (TVistrelForm::*handler)(Args...)) {
+    connect(sender, signal, this, [this, handler](Args... args) {
+        lumivex::runHandler([&] { (this->*handler)(args...); });
+    });
+}
+
 void TVistrelForm::createActions() {
-    connect(OpenImage, &QAction::triggered, this, &TVistrelForm::OpenImageClick);
-    connect(SaveAs, &QAction::triggered, this, &TVistrelForm::SaveAsClick);
-    connect(Exit, &QAction::triggered, this, &TVistrelForm::ExitClick);
+    handle(OpenImage, &QAction::triggered, &TVistrelForm::OpenImageClick);
+    handle(SaveAs, &QAction::triggered, &TVistrelForm::SaveAsClick);
+    handle(Exit, &QAction::triggered, &TVistrelForm::ExitClick);
 
-    connect(LoadPrimitiveImage, &QAction::triggered, this, &TVistrelForm::LoadPrimitiveImageClick);
-    connect(Gray1, &QAction::triggered, this, &TVistrelForm::Gray1Click);
-    connect(TwoValue, &QAction::triggered, this, &TVistrelForm::TwoValueClick);
-    connect(InvertImage, &QAction::triggered, this, &TVistrelForm::InvertImageClick);
-    connect(Filter, &QAction::triggered, this, &TVistrelForm::FilterClick);
-    connect(Sobel, &QAction::triggered, this, &TVistrelForm::SobelClick);
-    connect(Prewitt, &QAction::triggered, this, &TVistrelForm::PrewittClick);
-    connect(Erode, &QAction::triggered, this, &TVistrelForm::ErodeClick);
-    connect(Dilate, &QAction::triggered, this, &TVistrelForm::DilateClick);
+    handle(LoadPrimitiveImage, &QAction::triggered, &TVistrelForm::LoadPrimitiveImageClick);
+    handle(Gray1, &QAction::triggered, &TVistrelForm::Gray1Click);
+    handle(TwoValue, &QAction::triggered, &TVistrelForm::TwoValueClick);
+    handle(InvertImage, &QAction::triggered, &TVistrelForm::InvertImageClick);
+    handle(Filter, &QAction::triggered, &TVistrelForm::FilterClick);
+    handle(Sobel, &QAction::triggered, &TVistrelForm::SobelClick);
+    handle(Prewitt, &QAction::triggered, &TVistrelForm::PrewittClick);
+    handle(Erode, &QAction::triggered, &TVistrelForm::ErodeClick);
+    handle(Dilate, &QAction::triggered, &TVistrelForm::DilateClick);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TVistrelForm::BitBtn1Click);
-    connect(TwoValueTrackBar, &QSlider::valueChanged, this, &TVistrelForm::TwoValueTrackBarChange);
-    connect(PaintBox1, &lumivex::PaintBox::paintRequested, this, &TVistrelForm::PaintBox1Paint);
-    connect(PaintBox2, &lumivex::PaintBox::paintRequested, this, &TVistrelForm::PaintBox2Paint);
+    handle(BitBtn1, &QPushButton::clicked, &TVistrelForm::BitBtn1Click);
+    handle(TwoValueTrackBar, &QSlider::valueChanged, &TVistrelForm::TwoValueTrackBarChange);
+    handle(PaintBox1, &lumivex::PaintBox::paintRequested, &TVistrelForm::PaintBox1Paint);
+    handle(PaintBox2, &lumivex::PaintBox::paintRequested, &TVistrelForm::PaintBox2Paint);
 }
 
 void TVistrelForm::FormCreate() {
@@ -98,7 +106,7 @@ void TVistrelForm::FormResize() {
 
 void TVistrelForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    FormResize();
+    lumivex::runHandler([this] { FormResize(); });
 }
 
 void TVistrelForm::showEvent(QShowEvent* event) {

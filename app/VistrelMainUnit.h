@@ -81,6 +81,9 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
 
   private:
     void createActions();
+    // Connects a control's signal to a handler that runs through lumivex::runHandler.
+    template <class Sender, class Signal, class... Args>
+    void handle(Sender* sender, Signal signal, void (TVistrelForm::*handler)(Args...));
     void runCommand(lumivex::Command command, int threshold = lumivex::kDefaultThreshold);
     void placeOnScreen();
 

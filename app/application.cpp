@@ -12,12 +12,20 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportCurrentException();
+    }
+    return false;
+}
+
+void Application::reportCurrentException() {
+    try {
+        throw;
     } catch (const std::exception& failure) {
         reportError(QString::fromUtf8(failure.what()));
     } catch (...) {
         reportError(QStringLiteral("Unknown error"));
     }
-    return false;
 }
 
 void Application::reportError(const QString& message) {

@@ -65,15 +65,18 @@ void ApplicationTest::exceptionFromAMenuCommandIsReportedAndTheWindowGoesOn() {
     lumivex::workbench->SourceBitmap = source;
     form_->InitialImages();
 
-    // A command handler that fails half-way, with the wait cursor up.
+    // A command handler that fails half-way, with the wait cursor up, run as the window runs
+    // its handlers.
     int runs = 0;
     bool failing = true;
     connect(form_->findChild<QAction*>("Gray1"), &QAction::triggered, this, [&] {
-        const lumivex::BusyCursor busy;
-        ++runs;
-        if (failing) {
-            fail();
-        }
+        lumivex::runHandler([&] {
+            const lumivex::BusyCursor busy;
+            ++runs;
+            if (failing) {
+                fail();
+            }
+        });
     });
 
     struct Seen {
