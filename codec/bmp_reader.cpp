@@ -291,11 +291,12 @@ void BmpReader::decodeRows(Image& target) {
 }
 
 void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
-    const int width = width_;
+    // Offsets in ptrdiff_t: 3 x width may not fit in an int.
+    const std::ptrdiff_t width = width_;
     switch (encoding_) {
         case Encoding::Indexed: {
             if (bitsPerPixel_ == 8) {
-                for (int x = 0; x < width; ++x) {
+                for (std::ptrdiff_t x = 0; x < width; ++x) {
                     std::memcpy(out + 3 * x, palette_[in[x]].data(), 3);
                 }
                 break;
@@ -303,15 +304,15 @@ void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
             const int bits = bitsPerPixel_;
             const int perByte = 8 / bits;
             const unsigned mask = (1u << bits) - 1;
-            for (int x = 0; x < width; ++x) {
-                const int shift = 8 - bits * (x % perByte + 1);
+            for (std::ptrdiff_t x = 0; x < width; ++x) {
+                const int shift = 8 - bits * static_cast<int>(x % perByte + 1);
                 const Bgr& colour = palette_[(in[x / perByte] >> shift) & mask];
                 std::memcpy(out + 3 * x, colour.data(), 3);
             }
             break;
         }
         case Encoding::BitFields16:
-            for (int x = 0; x < width; ++x) {
+            for (std::ptrdiff_t x = 0; x < width; ++x) {
                 const std::uint32_t pixel = le16(in + 2 * x);
                 out[3 * x] = channelValue(channels_[0], pixel);
                 out[3 * x + 1] = channelValue(channels_[1], pixel);
@@ -321,12 +322,12 @@ void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
         case Encoding::BitFields32:
             if (channels_[0].mask == 0xFF && channels_[1].mask == 0xFF00 &&
                 channels_[2].mask == 0xFF0000) {
-                for (int x = 0; x < width; ++x) {
+                for (std::ptrdiff_t x = 0; x < width; ++x) {
                     std::memcpy(out + 3 * x, in + 4 * x, 3);
                 }
                 break;
             }
-            for (int x = 0; x < width; ++x) {
+            for (std::ptrdiff_t x = 0; x < width; ++x) {
                 const std::uint32_t pixel = le32(in + 4 * x);
                 out[3 * x] = channelValue(channels_[0], pixel);
                 out[3 * x + 1] = channelValue(channels_[1], pixel);
@@ -351,7 +352,7 @@ void BmpReader::decodeRunLength(Image& target) {
     auto put = [&](int count, auto index) {
         const int written = std::min(width - x, count);
         for (int i = 0; i < written; ++i) {
-            std::memcpy(row + 3 * (x + i), palette_[index(i)].data(), 3);
+            std::memcpy(row + 3 * static_cast<std::ptrdiff_t>(x + i), palette_[index(i)].data(), 3);
         }
         x += written;
     };

@@ -21,8 +21,12 @@ CodecError streamReadError(const std::string& path) {
 }
 
 CodecError cannotOpenError(const std::string& path, int errorNumber) {
+    return cannotOpenError(path, std::strerror(errorNumber));
+}
+
+CodecError cannotOpenError(const std::string& path, const std::string& reason) {
     const std::string shown = displayPath(path);
-    return CodecError("Cannot open file \"" + shown + "\". " + std::strerror(errorNumber), shown);
+    return CodecError("Cannot open file \"" + shown + "\". " + reason, shown);
 }
 
 CodecError cannotCreateError(const std::string& path, int errorNumber) {

@@ -40,6 +40,7 @@ std::string displayPath(const std::string& path);
 // The failures every reader and writer shares, with their exact texts.
 CodecError streamReadError(const std::string& path);
 CodecError cannotOpenError(const std::string& path, int errorNumber);
+CodecError cannotOpenError(const std::string& path, const std::string& reason);
 CodecError cannotCreateError(const std::string& path, int errorNumber);
 CodecError cannotWriteError(const std::string& path, int errorNumber);
 CodecError jpegError(const std::string& path, int messageCode, const std::string& libjpegText);

@@ -1,6 +1,8 @@
 #include "codec/input_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -10,18 +12,29 @@
 namespace lumivex {
 
 InputFile::InputFile(std::string path) : path_(std::move(path)) {
-    stream_ = std::fopen(path_.c_str(), "rb");
-    if (stream_ == nullptr) {
+    // Non-blocking, so that a pipe that has the name of a picture cannot hang the reader.
+    const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         throw cannotOpenError(path_, errno);
     }
     struct stat status {};
-    if (fstat(fileno(stream_), &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : errno;
-        std::fclose(stream_);
+    if (fstat(fd, &status) != 0) {
+        const int error = errno;
+        close(fd);
         throw cannotOpenError(path_, error);
     }
-    // Devices and pipes report no size; they read as empty files.
-    size_ = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        throw S_ISDIR(status.st_mode) ? cannotOpenError(path_, EISDIR)
+                                      : cannotOpenError(path_, "Not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    stream_ = fdopen(fd, "rb");
+    if (stream_ == nullptr) {
+        const int error = errno;
+        close(fd);
+        throw cannotOpenError(path_, error);
+    }
 }
 
 InputFile::~InputFile() {

@@ -9,7 +9,8 @@ namespace lumivex {
 // A file opened for reading, with its size as it was when opened. Closes the file when destroyed.
 class InputFile {
   public:
-    // Throws the "Cannot open file" CodecError when the file cannot be opened or is a folder.
+    // Throws the "Cannot open file" CodecError when the file cannot be opened or is not a regular
+    // file (a folder, a pipe, a device).
     explicit InputFile(std::string path);
     ~InputFile();
     InputFile(InputFile&& other) noexcept;

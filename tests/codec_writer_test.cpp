@@ -66,7 +66,9 @@ TEST(BmpWriterTest, ThreeByTwoImageIsSeventyEightBytesOfBottomUpPaddedRows) {
 
 TEST(WriterTest, RoundTripsKeepThePixelsOfBmpAndTheSizeOfJpeg) {
     ScratchFolder folder;
-    for (int width : {1, 2, 3, 4, 5, 33}) {
+    // Rows of 22001 pixels (with padding) are longer than the reader's buffer and take its direct
+    // path.
+    for (int width : {1, 2, 3, 4, 5, 33, 22001}) {
         for (int height : {1, 2, 17}) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
             const Image image = randomImage(width, height, static_cast<unsigned>(width * height));
