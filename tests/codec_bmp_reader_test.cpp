@@ -182,7 +182,7 @@ TEST_F(BmpReaderTest, RunLengthDataTooShortForThePictureSizeFails) {
 // The decisions for damaged data, on 4 x 3 pictures decoded into white: runs are cut at the
 // row's end (never wrapped), pixels that the data skips or never reaches keep the target's
 // white, and indices past the colour table are black.
-TEST_F(BmpReaderTest, DamagedDataDecodesAsDocumented) {
+TEST_F(BmpReaderTest, RunsAreCutSkipsKeepTheTargetAndUnknownIndicesAreBlack) {
     const std::vector<Rgb> palette = {kRed, kBlue};
     const Rgb R = kRed, B = kBlue, W = kWhite, K = kBlack;
     struct Case {
