@@ -1,0 +1,416 @@
+// BMP reader.
+//
+// Accepted: the 12-byte OS/2 1.x core header; the OS/2 2.x header (16 to 39 or 64 bytes); the
+// Windows information header of 40 bytes or more (V4 and V5 included); 1, 2, 4, 8, 16, 24 and 32
+// bits a pixel; uncompressed, BI_BITFIELDS and BI_ALPHABITFIELDS (16 and 32 bits), RLE8 and RLE4;
+// rows bottom-up or (uncompressed only) top-down. A file of zero bytes is an empty 0 x 0 picture.
+//
+// Failures, in the order they are checked:
+// - fewer than 14 bytes, or a file that ends inside its headers or colour table:
+//   "Stream read error";
+// - no "BM", a plane count other than 1, or a form not listed above: InvalidPicture;
+// - a 24-bit image of more bytes than pictureMemoryBound(): out of memory, before anything is
+//   allocated;
+// - uncompressed pixel data that does not fit in the file: "Stream read error", also before any
+//   allocation. Only the last row's padding may be missing.
+// - RLE data of fewer bytes than one per kMaxRlePixelsPerByte pixels: "Stream read error", as
+//   such a file cannot justify its picture's size.
+//
+// Damaged data that still decodes:
+// - RLE data that ends early or stops with an end-of-bitmap code leaves the pixels it did not
+//   reach untouched (white in a new image); so do delta and end-of-line skips. RLE cannot be
+//   checked against the file size before decoding, and a cut-off RLE picture is still useful.
+// - An RLE run or absolute sequence longer than the rest of its row is cut at the row's end;
+//   the following code continues on the same row. Codes that reach past the last row end
+//   the decoding.
+// - Palette indices past the file's colour table are black.
+// - Bit-field channels of fewer than 8 bits widen by bit replication (5-bit v becomes
+//   v << 3 | v >> 2), so 0 stays 0 and the largest value becomes 255; channels wider than
+//   8 bits keep their top 8 bits; an absent channel is 0. The alpha channel is ignored, and
+//   a 32-bit pixel's fourth byte is dropped.
+#include "codec/bmp_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "codec/codec_error.h"
+#include "codec/memory_bound.h"
+
+namespace lumivex {
+
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::uint32_t kCoreHeaderBytes = 12;
+constexpr std::uint32_t kInfoHeaderBytes = 40;
+constexpr std::uint32_t kOs2HeaderBytes = 64;
+constexpr std::size_t kLongestKnownHeader = 124;  // BITMAPV5HEADER
+
+// RLE8 fills at most 255 pixels with two bytes; a real encoder rarely does better than about
+// 127 pixels a byte even for a flat picture. A little more headroom is left for skipped areas.
+constexpr std::uint64_t kMaxRlePixelsPerByte = 1024;
+
+enum Compression : std::uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitFields = 3,
+    kAlphaBitFields = 6,
+};
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+// The 8-bit value of a `bits`-wide channel value v: v's bits repeated from the top down.
+std::uint8_t replicate(std::uint32_t v, int bits) {
+    std::uint32_t result = 0;
+    for (int shift = 8 - bits; shift > -bits; shift -= bits) {
+        result |= shift >= 0 ? v << shift : v >> -shift;
+    }
+    return static_cast<std::uint8_t>(result);
+}
+
+BmpReader::Channel makeChannel(std::uint32_t mask) {
+    BmpReader::Channel channel;
+    channel.mask = mask;
+    if (mask == 0) {
+        return channel;
+    }
+    channel.shift = std::countr_zero(mask);
+    const int bits = std::bit_width(mask >> channel.shift);
+    channel.dropBits = std::max(0, bits - 8);
+    const int kept = bits - channel.dropBits;
+    for (std::uint32_t v = 0; v < (1u << kept); ++v) {
+        channel.widened[v] = replicate(v, kept);
+    }
+    return channel;
+}
+
+std::uint8_t channelValue(const BmpReader::Channel& channel, std::uint32_t pixel) {
+    return channel.widened[((pixel & channel.mask) >> channel.shift) >> channel.dropBits];
+}
+
+}  // namespace
+
+BmpReader::BmpReader(InputFile file) : file_(std::move(file)), reader_(file_) {
+    if (file_.size() != 0) {
+        readHeaders();
+    }
+}
+
+void BmpReader::invalid(const std::string& reason) const {
+    throw InvalidPicture(
+        "\"" + displayPath(file_.path()) + "\" is not a BMP picture Lumivex can read: " + reason,
+        displayPath(file_.path()));
+}
+
+void BmpReader::readHeaders() {
+    std::array<std::uint8_t, kFileHeaderBytes> fileHeader{};
+    reader_.read(fileHeader);
+    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') {
+        invalid("it does not start with \"BM\"");
+    }
+    const std::uint32_t dataOffset = le32(&fileHeader[10]);
+
+    const std::uint32_t headerBytes = reader_.u32();
+    const bool core = headerBytes == kCoreHeaderBytes;
+    if (!core && headerBytes < 16) {
+        invalid("its header size " + std::to_string(headerBytes) + " is unknown");
+    }
+    // The fields a shorter header lacks read as zero.
+    std::array<std::uint8_t, kLongestKnownHeader> info{};
+    reader_.read(std::span(info).subspan(4, std::min<std::size_t>(headerBytes, info.size()) - 4));
+    reader_.seek(kFileHeaderBytes + std::uint64_t{headerBytes});
+
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int planes = 0;
+    std::uint32_t compression = kRgb;
+    std::uint32_t coloursUsed = 0;
+    if (core) {
+        width = le16(&info[4]);
+        height = le16(&info[6]);
+        planes = le16(&info[8]);
+        bitsPerPixel_ = le16(&info[10]);
+    } else {
+        width = static_cast<std::int32_t>(le32(&info[4]));
+        height = static_cast<std::int32_t>(le32(&info[8]));
+        planes = le16(&info[12]);
+        bitsPerPixel_ = le16(&info[14]);
+        compression = le32(&info[16]);
+        coloursUsed = le32(&info[32]);
+    }
+    if (planes != 1) {
+        invalid("its plane count is " + std::to_string(planes) + ", not 1");
+    }
+    if (width < 0) {
+        invalid("its width is negative");
+    }
+    topDown_ = height < 0;
+    height = topDown_ ? -height : height;
+
+    // OS/2 2.x reuses compression 3 and 4 for Huffman and RLE24, which are not supported.
+    const bool os2 = !core && (headerBytes < kInfoHeaderBytes || headerBytes == kOs2HeaderBytes);
+    const int bits = bitsPerPixel_;
+    std::uint64_t maskBytesAfterHeader = 0;
+    if (compression == kRgb) {
+        switch (bits) {
+            case 1:
+            case 2:
+            case 4:
+            case 8:
+                encoding_ = Encoding::Indexed;
+                break;
+            case 16:
+                encoding_ = Encoding::BitFields16;
+                channels_ = {makeChannel(0x001F), makeChannel(0x03E0), makeChannel(0x7C00)};
+                break;
+            case 24:
+                encoding_ = Encoding::Bgr24;
+                break;
+            case 32:
+                encoding_ = Encoding::BitFields32;
+                channels_ = {makeChannel(0xFF), makeChannel(0xFF00), makeChannel(0xFF0000)};
+                break;
+            default:
+                invalid("its pixels have " + std::to_string(bits) + " bits");
+        }
+    } else if (compression == kRle8 && bits == 8) {
+        encoding_ = Encoding::Rle8;
+    } else if (compression == kRle4 && bits == 4) {
+        encoding_ = Encoding::Rle4;
+    } else if ((compression == kBitFields || compression == kAlphaBitFields) && !os2 &&
+               (bits == 16 || bits == 32)) {
+        encoding_ = bits == 16 ? Encoding::BitFields16 : Encoding::BitFields32;
+        // The masks follow a 40-byte header; longer headers hold them.
+        const std::uint32_t maskCount = compression == kAlphaBitFields ? 4 : 3;
+        std::array<std::uint32_t, 3> masks{};
+        if (headerBytes >= kInfoHeaderBytes + 4 * maskCount) {
+            masks = {le32(&info[40]), le32(&info[44]), le32(&info[48])};
+        } else {
+            masks = {reader_.u32(), reader_.u32(), reader_.u32()};
+            maskBytesAfterHeader = 4 * maskCount;
+        }
+        channels_ = {makeChannel(masks[2]), makeChannel(masks[1]), makeChannel(masks[0])};
+    } else {
+        invalid("compression " + std::to_string(compression) + " of " + std::to_string(bits) +
+                "-bit pixels is not supported");
+    }
+    if (isRunLength() && topDown_) {
+        invalid("its run-length data is stored top-down");
+    }
+
+    const std::uint64_t tableStart =
+        kFileHeaderBytes + std::uint64_t{headerBytes} + maskBytesAfterHeader;
+    std::uint64_t tableEnd = tableStart;
+    if (bits <= 8) {
+        const std::uint64_t entryBytes = core ? 3 : 4;
+        std::uint64_t entries = coloursUsed == 0 ? std::uint64_t{1} << bits
+                                                 : std::min<std::uint64_t>(coloursUsed, 1u << bits);
+        // A table cut short by the pixel data's offset has only the entries before it.
+        if (dataOffset >= tableStart) {
+            entries = std::min(entries, (dataOffset - tableStart) / entryBytes);
+        }
+        std::array<std::uint8_t, 256 * 4> table{};
+        reader_.seek(tableStart);
+        reader_.read(std::span(table).first(entries * entryBytes));
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            const std::uint8_t* entry = &table[i * entryBytes];
+            palette_[i] = {entry[0], entry[1], entry[2]};
+        }
+        tableEnd = tableStart + entries * entryBytes;
+    }
+    // An offset that points into the headers is taken as missing.
+    pixelOffset_ = dataOffset >= tableStart ? dataOffset : tableEnd;
+
+    checkPictureFitsMemory(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                           file_.path());
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    if (width_ == 0 || height_ == 0) {
+        return;
+    }
+    const std::uint64_t rowBits =
+        static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(bits);
+    rowStride_ = (rowBits + 31) / 32 * 4;
+    const std::uint64_t available = file_.size() > pixelOffset_ ? file_.size() - pixelOffset_ : 0;
+    if (isRunLength()) {
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
+        if (available == 0 || pixels / kMaxRlePixelsPerByte > available) {
+            throw streamReadError(file_.path());
+        }
+    } else if (rowStride_ * static_cast<std::uint64_t>(height_ - 1) + (rowBits + 7) / 8 >
+               available) {
+        throw streamReadError(file_.path());
+    }
+}
+
+void BmpReader::decodeInto(Image& target) {
+    if (target.width() != width_ || target.height() != height_) {
+        throw std::invalid_argument("BmpReader::decodeInto: the target has the wrong size");
+    }
+    if (target.empty()) {
+        return;
+    }
+    reader_.seek(pixelOffset_);
+    if (isRunLength()) {
+        decodeRunLength(target);
+    } else {
+        decodeRows(target);
+    }
+}
+
+void BmpReader::decodeRows(Image& target) {
+    const std::size_t usedBytes = (static_cast<std::size_t>(width_) * bitsPerPixel_ + 7) / 8;
+    const std::uint64_t padding = rowStride_ - usedBytes;
+    std::vector<std::uint8_t> stored(encoding_ == Encoding::Bgr24 ? 0 : usedBytes);
+    std::uint8_t* const top = target.mutableRow(0);
+    for (int i = 0; i < height_; ++i) {
+        std::uint8_t* out = top + (topDown_ ? i : height_ - 1 - i) * target.stride();
+        if (encoding_ == Encoding::Bgr24) {
+            reader_.read(std::span(out, usedBytes));
+        } else {
+            reader_.read(stored);
+            convertRow(stored.data(), out);
+        }
+        if (i + 1 < height_) {
+            reader_.skip(padding);
+        }
+    }
+}
+
+void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
+    // Offsets in ptrdiff_t: 3 x width may not fit in an int.
+    const std::ptrdiff_t width = width_;
+    switch (encoding_) {
+        case Encoding::Indexed: {
+            if (bitsPerPixel_ == 8) {
+                for (std::ptrdiff_t x = 0; x < width; ++x) {
+                    std::memcpy(out + 3 * x, palette_[in[x]].data(), 3);
+                }
+                break;
+            }
+            const int bits = bitsPerPixel_;
+            const int perByte = 8 / bits;
+            const unsigned mask = (1u << bits) - 1;
+            for (std::ptrdiff_t x = 0; x < width; ++x) {
+                const int shift = 8 - bits * static_cast<int>(x % perByte + 1);
+                const Bgr& colour = palette_[(in[x / perByte] >> shift) & mask];
+                std::memcpy(out + 3 * x, colour.data(), 3);
+            }
+            break;
+        }
+        case Encoding::BitFields16:
+            for (std::ptrdiff_t x = 0; x < width; ++x) {
+                const std::uint32_t pixel = le16(in + 2 * x);
+                out[3 * x] = channelValue(channels_[0], pixel);
+                out[3 * x + 1] = channelValue(channels_[1], pixel);
+                out[3 * x + 2] = channelValue(channels_[2], pixel);
+            }
+            break;
+        case Encoding::BitFields32:
+            if (channels_[0].mask == 0xFF && channels_[1].mask == 0xFF00 &&
+                channels_[2].mask == 0xFF0000) {
+                for (std::ptrdiff_t x = 0; x < width; ++x) {
+                    std::memcpy(out + 3 * x, in + 4 * x, 3);
+                }
+                break;
+            }
+            for (std::ptrdiff_t x = 0; x < width; ++x) {
+                const std::uint32_t pixel = le32(in + 4 * x);
+                out[3 * x] = channelValue(channels_[0], pixel);
+                out[3 * x + 1] = channelValue(channels_[1], pixel);
+                out[3 * x + 2] = channelValue(channels_[2], pixel);
+            }
+            break;
+        case Encoding::Bgr24:
+        case Encoding::Rle8:
+        case Encoding::Rle4:
+            break;
+    }
+}
+
+void BmpReader::decodeRunLength(Image& target) {
+    const bool rle4 = encoding_ == Encoding::Rle4;
+    const int width = width_;
+    std::uint8_t* const top = target.mutableRow(0);
+    int x = 0;
+    int y = 0;  // stored row, counted from the bottom
+    std::uint8_t* row = top + (height_ - 1) * target.stride();
+    // Writes `count` pixels from x on, cut at the row's end; index(i) gives the i-th index.
+    auto put = [&](int count, auto index) {
+        const int written = std::min(width - x, count);
+        for (int i = 0; i < written; ++i) {
+            std::memcpy(row + 3 * static_cast<std::ptrdiff_t>(x + i), palette_[index(i)].data(), 3);
+        }
+        x += written;
+    };
+    std::array<std::uint8_t, 255> stored{};
+    while (reader_.remaining() >= 2) {
+        const int count = reader_.u8();
+        const std::uint8_t value = reader_.u8();
+        if (count != 0) {
+            if (rle4) {
+                put(count, [value](int i) { return i % 2 == 0 ? value >> 4 : value & 0x0F; });
+            } else {
+                put(count, [value](int) { return value; });
+            }
+            continue;
+        }
+        if (value == 0 || value == 2) {  // end of line, delta
+            int dx = 0;
+            int dy = 1;
+            if (value == 2) {
+                if (reader_.remaining() < 2) {
+                    break;
+                }
+                dx = reader_.u8();
+                dy = reader_.u8();
+            }
+            x = value == 0 ? 0 : std::min(width, x + dx);
+            y += dy;
+            if (y >= height_) {
+                break;
+            }
+            row = top + (height_ - 1 - y) * target.stride();
+            continue;
+        }
+        if (value == 1) {  // end of bitmap
+            break;
+        }
+        // An absolute sequence of `value` pixels, padded to an even number of bytes.
+        const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
+        const auto present =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes, reader_.remaining()));
+        reader_.read(std::span(stored).first(present));
+        if (rle4) {
+            put(std::min<int>(value, static_cast<int>(2 * present)), [&stored](int i) {
+                return i % 2 == 0 ? stored[i / 2] >> 4 : stored[i / 2] & 0x0F;
+            });
+        } else {
+            put(static_cast<int>(present), [&stored](int i) { return stored[i]; });
+        }
+        if (present < bytes) {
+            break;
+        }
+        if (bytes % 2 == 1) {
+            if (reader_.remaining() == 0) {
+                break;
+            }
+            reader_.skip(1);
+        }
+    }
+}
+
+}  // namespace lumivex

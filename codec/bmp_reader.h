@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "codec/byte_reader.h"
+#include "codec/input_file.h"
+#include "codec/picture_decoder.h"
+
+namespace lumivex {
+
+// The Windows and OS/2 BMP reader. The constructor reads the headers and the colour table;
+// decodeInto reads the pixel data. See bmp_reader.cpp for what it accepts and how it treats
+// damaged files.
+class BmpReader final : public PictureDecoder {
+  public:
+    // Throws InvalidPicture for a file that is not a BMP picture it can read, the
+    // "Stream read error" CodecError for one that ends inside its headers, colour table or
+    // uncompressed pixel data, and the out-of-memory CodecError for one too large to decode.
+    explicit BmpReader(InputFile file);
+    BmpReader(const BmpReader&) = delete;
+    BmpReader& operator=(const BmpReader&) = delete;
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    bool coversEveryPixel() const override { return !isRunLength(); }
+    void decodeInto(Image& target) override;
+
+    // How one bit-field channel widens to 8 bits.
+    struct Channel {
+        std::uint32_t mask = 0;
+        int shift = 0;     // to the mask's lowest bit
+        int dropBits = 0;  // low bits dropped from a channel wider than 8 bits
+        std::array<std::uint8_t, 256> widened{};  // 8-bit value of each (narrowed) channel value
+    };
+
+  private:
+    enum class Encoding { Indexed, Bgr24, BitFields16, BitFields32, Rle8, Rle4 };
+    using Bgr = std::array<std::uint8_t, 3>;
+
+    bool isRunLength() const { return encoding_ == Encoding::Rle8 || encoding_ == Encoding::Rle4; }
+    void readHeaders();
+    void decodeRows(Image& target);
+    void decodeRunLength(Image& target);
+    void convertRow(const std::uint8_t* in, std::uint8_t* out) const;
+    [[noreturn]] void invalid(const std::string& reason) const;
+
+    InputFile file_;
+    ByteReader reader_;
+    int width_ = 0;
+    int height_ = 0;
+    bool topDown_ = false;
+    int bitsPerPixel_ = 0;
+    Encoding encoding_ = Encoding::Indexed;
+    std::uint64_t pixelOffset_ = 0;
+    std::uint64_t rowStride_ = 0;        // bytes of one stored row, padding included
+    std::array<Bgr, 256> palette_{};     // entries past the file's colour table stay black
+    std::array<Channel, 3> channels_{};  // blue, green, red
+};
+
+}  // namespace lumivex

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace lumivex {
+
+// Every failure of reading or writing a picture file. what() is the text the user sees, as is:
+//   "Stream read error"                 a BMP file that ends inside its headers or pixel data
+//   "JPEG error #N"                     libjpeg's message code N while decoding or encoding
+//   Cannot open file "F". R             F cannot be opened for reading, R the system's reason
+//   Cannot create file "F". R           F cannot be created or replaced
+//   Cannot write file "F". R            writing F failed on the way (a full disk, say)
+//   Out of memory: ...                  the picture is larger than the memory bound allows
+// and a sentence naming the file for the rest (a JPEG file of two colour components, say).
+// file() names the file where one is known; detail() holds libjpeg's own text of a JPEG error.
+class CodecError : public std::runtime_error {
+  public:
+    explicit CodecError(const std::string& message, std::string file = {}, std::string detail = {});
+
+    const std::string& file() const { return file_; }
+    const std::string& detail() const { return detail_; }
+
+  private:
+    std::string file_;
+    std::string detail_;
+};
+
+// A file that is not a picture its decoder can read: an extension without a decoder, a BMP file
+// without "BM" or with a plane count other than 1, a JPEG file whose header libjpeg rejects.
+// The loader's caller handles this kind itself, so catch it before CodecError.
+class InvalidPicture : public CodecError {
+  public:
+    using CodecError::CodecError;
+};
+
+// The path as messages show it: absolute, so that the user knows which file is meant.
+std::string displayPath(const std::string& path);
+
+// The failures every reader and writer shares, with their exact texts.
+CodecError streamReadError(const std::string& path);
+CodecError cannotOpenError(const std::string& path, int errorNumber);
+CodecError cannotOpenError(const std::string& path, const std::string& reason);
+CodecError cannotCreateError(const std::string& path, int errorNumber);
+CodecError cannotWriteError(const std::string& path, int errorNumber);
+CodecError jpegError(const std::string& path, int messageCode, const std::string& libjpegText);
+CodecError outOfMemoryError(const std::string& path, std::uint64_t width, std::uint64_t height,
+                            std::uint64_t bound);
+
+}  // namespace lumivex

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "codec/input_file.h"
+#include "codec/picture_decoder.h"
+
+namespace lumivex {
+
+// The JPEG reader over libjpeg, in two steps. The constructor reads the header only (the markers
+// up to the first scan); decodeInto decodes the pixels at full size with the floating-point
+// inverse DCT, fancy upsampling and block smoothing:
+// - three components (YCbCr or RGB): the samples as they are, blue, green, red;
+// - one component: libjpeg's one-pass quantiser to 236 gray levels with Floyd-Steinberg
+//   dithering, each pixel's level in all three bytes;
+// - four components (CMYK, or YCCK that libjpeg turns into CMYK): converted to RGB as
+//   R = (255 - C) (255 - K) / 255 and so on; files with an Adobe marker store the inks inverted.
+// libjpeg's warnings are ignored, as libjpeg itself goes on after them.
+class JpegReader final : public PictureDecoder {
+  public:
+    // A file of zero bytes is a 0 x 0 picture here: reading it checks nothing. Throws
+    // InvalidPicture when libjpeg rejects the header, a CodecError for a component count other
+    // than 1, 3 or 4, and the out-of-memory CodecError for a picture too large to decode.
+    explicit JpegReader(InputFile file);
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    bool coversEveryPixel() const override { return true; }
+
+    // Throws the "JPEG error #N" CodecError when libjpeg fails, a zero-byte file included.
+    void decodeInto(Image& target) override;
+
+  private:
+    InputFile file_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace lumivex

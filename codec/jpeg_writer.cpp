@@ -1,0 +1,67 @@
+#include "codec/jpeg_writer.h"
+
+#include "codec/codec_error.h"
+#include "codec/jpeg_error_trap.h"
+#include "codec/replacing_file.h"
+
+#include <jerror.h>
+
+namespace lumivex {
+
+namespace {
+
+// A libjpeg compressor, released whether or not the writing succeeds.
+struct Compressor {
+    jpeg_compress_struct info{};
+    JpegErrorTrap trap{};
+
+    Compressor() { info.err = installJpegErrorTrap(trap); }
+    ~Compressor() { jpeg_destroy_compress(&info); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+};
+
+// The C-style layer: false when libjpeg raised an error. No object with a destructor may live
+// in this frame, since longjmp skips destructors.
+bool compressTrapped(Compressor& c, std::FILE* stream, const std::uint8_t* top,
+                     std::ptrdiff_t stride, int width, int height) {
+    if (setjmp(c.trap.jump) != 0) {
+        return false;
+    }
+    jpeg_create_compress(&c.info);
+    jpeg_stdio_dest(&c.info, stream);
+    c.info.image_width = static_cast<JDIMENSION>(width);
+    c.info.image_height = static_cast<JDIMENSION>(height);
+    c.info.input_components = 3;
+    c.info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c.info);
+    jpeg_set_quality(&c.info, kJpegQuality, TRUE);
+    jpeg_start_compress(&c.info, TRUE);
+    while (c.info.next_scanline < c.info.image_height) {
+        // libjpeg does not write to its input rows.
+        JSAMPROW row = const_cast<JSAMPROW>(top + c.info.next_scanline * stride);
+        jpeg_write_scanlines(&c.info, &row, 1);
+    }
+    jpeg_finish_compress(&c.info);
+    return true;
+}
+
+}  // namespace
+
+void writeJpeg(const Image& image, const std::string& path) {
+    ReplacingFile file(path);
+    if (!image.empty()) {
+        Compressor c;
+        if (!compressTrapped(c, file.stream(), image.row(0), image.stride(), image.width(),
+                             image.height())) {
+            if (c.info.err->msg_code == JERR_FILE_WRITE) {
+                file.failWrite(c.trap.errorNumber);
+            }
+            throw jpegError(path, c.info.err->msg_code,
+                            jpegErrorText(reinterpret_cast<j_common_ptr>(&c.info)));
+        }
+    }
+    file.commit();
+}
+
+}  // namespace lumivex

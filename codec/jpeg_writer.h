@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "core/image.h"
+
+namespace lumivex {
+
+// The JPEG quality of every file written, on libjpeg's scale of 1 to 100.
+constexpr int kJpegQuality = 88;
+
+// Writes `image` as a baseline JPEG of three components at kJpegQuality, libjpeg's defaults
+// otherwise. An empty image gives a file of 0 bytes. An existing file is replaced whole or not
+// at all. Throws CodecError: "Cannot create file ..." when the file cannot be created or
+// replaced, "JPEG error #N" when libjpeg fails.
+void writeJpeg(const Image& image, const std::string& path);
+
+}  // namespace lumivex

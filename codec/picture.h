@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "codec/picture_decoder.h"
+#include "core/image.h"
+
+namespace lumivex {
+
+// A picture file whose header has been read, in the two steps the preview needs:
+//
+//   Picture picture = loadPicture(path);          // step 1: the size is known
+//   Image image(picture.width(), picture.height());  // white until drawn
+//   picture.decodeInto(image);                     // step 2: the pixels
+//
+// Step 1 throws InvalidPicture for a file that is not a picture (an unknown extension, GIF
+// included; a BMP or JPEG file its reader rejects) and CodecError for every other failure
+// (the file cannot be opened, a BMP file ends inside its headers, the picture is too large).
+// Step 2 throws CodecError: "JPEG error #N" for a JPEG file libjpeg cannot decode, a zero-byte
+// JPEG file included.
+class Picture {
+  public:
+    int width() const { return decoder_ ? decoder_->width() : 0; }
+    int height() const { return decoder_ ? decoder_->height() : 0; }
+
+    // Decodes into `target`, which must be width() x height() (std::invalid_argument otherwise).
+    // Pixels the file does not describe (skipped by RLE) keep their colour. On failure every
+    // pixel of `target` is white.
+    void decodeInto(Image& target);
+
+    // Decodes into a new image; the pixels the file does not describe are white.
+    Image decode();
+
+  private:
+    friend Picture loadPicture(const std::string& path);
+    Picture(std::unique_ptr<PictureDecoder> decoder, std::string path);
+
+    std::unique_ptr<PictureDecoder> decoder_;
+    std::string path_;
+};
+
+// Step 1, with the decoder chosen by the extension, the text after the last "." of the file's
+// name, letter case ignored: "bmp" reads BMP, "jpg" and "jpeg" read JPEG, any other is an
+// InvalidPicture without the file being opened.
+Picture loadPicture(const std::string& path);
+
+// Both steps at once.
+Image readImage(const std::string& path);
+
+}  // namespace lumivex

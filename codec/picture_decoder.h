@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/image.h"
+
+namespace lumivex {
+
+// One file's decoder after it has read the header: the picture's size is known, the pixels are
+// decoded on request. Implemented by BmpReader and JpegReader.
+class PictureDecoder {
+  public:
+    virtual ~PictureDecoder() = default;
+
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+
+    // True when decodeInto writes every pixel, so a fresh target needs no background colour.
+    virtual bool coversEveryPixel() const = 0;
+
+    // Decodes the pixels into `target`, which has the picture's size. Pixels the file does not
+    // describe keep their colour. Throws CodecError; may be called again after success or failure.
+    virtual void decodeInto(Image& target) = 0;
+};
+
+}  // namespace lumivex

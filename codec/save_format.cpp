@@ -1,0 +1,44 @@
+#include "codec/save_format.h"
+
+#include "codec/bmp_writer.h"
+#include "codec/jpeg_writer.h"
+
+namespace lumivex {
+
+std::string saveExtension(std::string_view fileName) {
+    const std::size_t separator = fileName.find_last_of("\\:/");
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) {
+        return {};
+    }
+    std::string extension(fileName.substr(dot));
+    for (char& c : extension) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return extension;
+}
+
+std::optional<SaveFormat> saveFormatForExtension(std::string_view extension) {
+    if (extension == ".BMP") {
+        return SaveFormat::Bmp;
+    }
+    if (extension == ".JPG") {
+        return SaveFormat::Jpeg;
+    }
+    return std::nullopt;
+}
+
+void saveImage(const Image& image, const std::string& path, SaveFormat format) {
+    switch (format) {
+        case SaveFormat::Bmp:
+            writeBmp(image, path);
+            return;
+        case SaveFormat::Jpeg:
+            writeJpeg(image, path);
+            return;
+    }
+}
+
+}  // namespace lumivex
