@@ -1,5 +1,218 @@
 #include "select/ImageFileSelect.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+#include <QShowEvent>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "app/VistrelMainUnit.h"
+#include "app/application.h"
+#include "app/busy_cursor.h"
+#include "app/designed_layout.h"
+#include "codec/codec_error.h"
+#include "codec/file_access.h"
+#include "codec/picture.h"
+#include "select/directory_list_box.h"
+#include "select/drive_combo_box.h"
+#include "select/file_list_box.h"
+#include "select/mounted_roots.h"
+#include "select/notice_box.h"
+#include "select/picture_box.h"
+#include "select/preview_fit.h"
+#include "select/preview_scaling.h"
+
+bool FirstActivation = false;
+
 TImageSelectForm* ImageSelectForm = nullptr;
 
-TImageSelectForm::TImageSelectForm(QWidget* parent) : QDialog(parent) {}
+using lumivex::Image;
+
+namespace {
+
+const QString kDriveNotReady = QStringLiteral("驱动设备没准备好");
+
+// A white width x height image; running out of memory is reported with the file's name.
+Image whiteImageFor(int width, int height, const std::string& path) {
+    try {
+        return Image(width, height);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    const std::string shown = lumivex::displayPath(path);
+    throw lumivex::CodecError("Out of memory: no room for the " + std::to_string(width) + " x " +
+                                  std::to_string(height) + " pixels of \"" + shown + "\"",
+                              shown);
+}
+
+}  // namespace
+
+TImageSelectForm::TImageSelectForm(QWidget* parent)
+    : QDialog(parent), beep_(&QApplication::beep), driveSizeQuery_(&lumivex::totalBytes) {
+    setupUi(this);
+    // A fixed dialog frame with a caption and no title-bar buttons: OK and Cancel close it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    scaleToScreen();
+    for (QListWidget* list :
+         {static_cast<QListWidget*>(DirectoryListBox1), static_cast<QListWidget*>(FileListBox1)}) {
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        list->setPalette(palette);
+    }
+
+    DriveComboBox1->setDirList(DirectoryListBox1);
+    DirectoryListBox1->setFileList(FileListBox1);
+    lumivex::runHandler([this] { DirectoryListBox1->setDirectory(QDir::currentPath()); });
+    FileListBox1->setFocus();
+
+    DriveComboBox1->onClick = [this] { DriveComboBox1Click(); };
+    DirectoryListBox1->onClick = [this] { DirectoryListBox1Click(); };
+    DirectoryListBox1->onChange = [this] { DirectoryListBox1Change(); };
+    FileListBox1->onClick = [this] { FileListBox1Click(); };
+    FormCreate();
+}
+
+void TImageSelectForm::scaleToScreen() {
+    const qreal scale = lumivex::designScale(*screen());
+    lumivex::scaleDesignedArea(*this, scale);
+    lumivex::scaleDesignedArea(*Panel1, scale);
+    setFixedSize(lumivex::scaled(size(), scale));
+    Panel1->setLineWidth(std::max(1, qRound(Panel1->lineWidth() * scale)));
+    const auto itemHeight = [scale](const QWidget* list) {
+        return std::max(1, qRound(list->property("designItemHeight").toInt() * scale));
+    };
+    DirectoryListBox1->setItemHeight(itemHeight(DirectoryListBox1));
+    FileListBox1->setItemHeight(itemHeight(FileListBox1));
+}
+
+void TImageSelectForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        centreOnScreen();
+        activationPending_ = true;
+    }
+}
+
+void TImageSelectForm::centreOnScreen() {
+    QRect outer = frameGeometry();
+    outer.moveCenter(screen()->availableGeometry().center());
+    move(outer.topLeft());
+}
+
+// FormActivate runs once a showing, at the first activation after the dialog is shown: the
+// window is activated again whenever a message box over it closes.
+bool TImageSelectForm::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && activationPending_) {
+        activationPending_ = false;
+        lumivex::runHandler([this] { FormActivate(); });
+    }
+    return handled;
+}
+
+void TImageSelectForm::showNotice(const QString& text) {
+    lumivex::showNotice(this, text);
+}
+
+// Nothing on this system asks the user about a drive: statvfs either answers or fails.
+bool TImageSelectForm::IsDriveReady(const QString& root) const {
+    return driveSizeQuery_(root).has_value();
+}
+
+void TImageSelectForm::FormCreate() {
+    FirstActivation = true;
+}
+
+void TImageSelectForm::FormActivate() {
+    Image1->show();
+    if (FirstActivation) {
+        if (!ImageDirectory.isEmpty() && QFileInfo(ImageDirectory).isDir()) {
+            DirectoryListBox1->setDirectory(ImageDirectory);
+        }
+    } else {
+        const int index = FileListBox1->itemIndex();
+        if (index < FileListBox1->count() - 1) {
+            FileListBox1->setItemIndex(index + 1);
+        } else {
+            beep_();
+        }
+    }
+    // The first showing offers the first file, a list of one file included.
+    if (FirstActivation && FileListBox1->count() >= 1) {
+        FileListBox1->setItemIndex(0);
+    }
+    if (FileListBox1->count() >= 2) {
+        FileListBox1->setTopIndex(FileListBox1->itemIndex() - 1);
+    }
+    FileListBox1Click();
+    FileListBox1->setFocus();
+    FirstActivation = false;
+}
+
+void TImageSelectForm::DriveComboBox1Click() {
+    if (!IsDriveReady(DriveComboBox1->drive())) {
+        showNotice(kDriveNotReady);
+    }
+}
+
+void TImageSelectForm::DirectoryListBox1Click() {
+    DirectoryListBox1->openSelected();
+}
+
+void TImageSelectForm::DirectoryListBox1Change() {
+    if (!IsDriveReady(DriveComboBox1->drive())) {
+        showNotice(kDriveNotReady);
+        return;
+    }
+    FileListBox1->setItemIndex(0);
+    FileListBox1Click();
+    FileListBox1->setFocus();
+}
+
+void TImageSelectForm::FileListBox1Click() {
+    if (FileListBox1->count() == 0) {
+        return;
+    }
+    const QString path = FileListBox1->fileName();
+    if (path.isEmpty()) {
+        return;
+    }
+    LoadPreview(path);
+    const Image& source = lumivex::workbench->SourceBitmap;
+    ImageSizeLabel->setText(
+        QStringLiteral("图像尺寸%1*%2").arg(source.width()).arg(source.height()));
+    ImageSizeLabel->adjustSize();
+}
+
+void TImageSelectForm::LoadPreview(const QString& path) {
+    const std::string file = QFile::encodeName(path).toStdString();
+    if (lumivex::isReadOnlyFile(file)) {
+        showNotice(QStringLiteral("文件 ") + path + QStringLiteral(" 是只读文件. ") +
+                   QStringLiteral(" 当保存文件时发生错误"));
+    }
+    Image1->clear();
+
+    const lumivex::BusyCursor busy;
+    std::optional<lumivex::Picture> picture;
+    try {
+        picture.emplace(lumivex::loadPicture(file));
+    } catch (const lumivex::InvalidPicture&) {
+        return;
+    }
+    const int width = picture->width();
+    const int height = picture->height();
+    Image& source = lumivex::workbench->SourceBitmap;
+    // Released first, so that the old and the new picture are never held at once.
+    source = Image();
+    source = whiteImageFor(width, height, file);
+    picture->decodeInto(source);
+
+    const QSize shown = lumivex::previewSize(width, height);
+    Image1->setPicture(lumivex::scaleDown(source, shown.width(), shown.height()));
+    Image1->setGeometry((Panel1->width() - shown.width()) / 2,
+                        (Panel1->height() - shown.height()) / 2, shown.width(), shown.height());
+}
