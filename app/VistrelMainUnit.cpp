@@ -1,15 +1,26 @@
 #include "app/VistrelMainUnit.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QThread>
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "app/application.h"
 #include "app/busy_cursor.h"
 #include "app/designed_layout.h"
 #include "app/paint_box.h"
+#include "codec/save_format.h"
+#include "select/ImageFileSelect.h"
+#include "select/file_list_box.h"
+#include "select/notice_box.h"
 
 namespace lumivex {
 
@@ -28,6 +39,10 @@ using lumivex::workbench;
 
 namespace {
 
+// Save As lets this many rounds of pending events run before it writes, and then pauses.
+constexpr int kEventRoundsBeforeSaving = 32;
+constexpr unsigned long kPauseAfterSavingMs = 400;
+
 QSize sizeOf(const lumivex::Image& image) {
     return {image.width(), image.height()};
 }
@@ -42,6 +57,7 @@ static void initResources() {
 TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
     initResources();
     setupUi(this);
+    createSaveDialog();
     // QScrollArea::setWidget turns background filling on; the surfaces have no background.
     PaintBox1->setAutoFillBackground(false);
     PaintBox2->setAutoFillBackground(false);
@@ -56,6 +72,18 @@ TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
 
 TVistrelForm::~TVistrelForm() {
     FormDestroy();
+}
+
+void TVistrelForm::createSaveDialog() {
+    SavePictureDialog1 = new QFileDialog(this);
+    SavePictureDialog1->setObjectName(QStringLiteral("SavePictureDialog1"));
+    SavePictureDialog1->setOptions(QFileDialog::DontUseNativeDialog |
+                                   QFileDialog::DontConfirmOverwrite);
+    SavePictureDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SavePictureDialog1->setFileMode(QFileDialog::AnyFile);
+    SavePictureDialog1->setNameFilters(
+        {QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("JPEG (*.jpg)")});
+    SavePictureDialog1->setDefaultSuffix(QStringLiteral("jpg"));
 }
 
 template <class Sender, class Signal, class... Args>
@@ -157,11 +185,59 @@ void TVistrelForm::PaintBox2Paint(QPainter& painter, const QRect& exposed) {
     lumivex::drawImage(painter, workbench->ResultBitmap, exposed);
 }
 
-// Opening comes with the selection dialog; until then the item does nothing.
-void TVistrelForm::OpenImageClick() {}
+// The dialog has loaded every file it selected into SourceBitmap already; OK takes the image
+// over, Cancel steps the selection back so that the next Open offers the same file again.
+void TVistrelForm::OpenImageClick() {
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    lumivex::FileListBox& files = ImageSelectForm->fileList();
+    if (ImageSelectForm->exec() == QDialog::Accepted) {
+        LastFileName = files.fileName();
+        InitialImages();
+        PaintPrimitive();
+        PaintResult();
+        if (files.itemIndex() >= 0) {
+            setWindowTitle(QStringLiteral("Lumivex-") + files.item(files.itemIndex())->text());
+        }
+        return;
+    }
+    if (files.itemIndex() > 0) {
+        files.setItemIndex(files.itemIndex() - 1);
+    }
+}
 
-// Saving comes with SavePictureDialog1; until then the item does nothing.
-void TVistrelForm::SaveAsClick() {}
+// The form follows the name's extension alone, whichever filter is selected.
+void TVistrelForm::SaveAsClick() {
+    if (!savedName_.isEmpty()) {
+        SavePictureDialog1->selectFile(savedName_);
+    }
+    if (SavePictureDialog1->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QString name = SavePictureDialog1->selectedFiles().value(0);
+    savedName_ = name;
+    const std::string path = QFile::encodeName(name).toStdString();
+    const std::optional<lumivex::SaveFormat> format =
+        lumivex::saveFormatForExtension(lumivex::saveExtension(path));
+    if (!format) {
+        lumivex::showNotice(
+            this, QStringLiteral("错误的文件扩展名") + name + QStringLiteral(" (.jpg .bmp)"));
+    }
+    // A command or slider change already queued runs first; its result is what is written.
+    for (int round = 0; round < kEventRoundsBeforeSaving; ++round) {
+        QCoreApplication::processEvents();
+    }
+    if (format) {
+        lumivex::saveImage(workbench->ResultBitmap, path, *format);
+    }
+    QThread::msleep(kPauseAfterSavingMs);
+    LastFileName = name;
+
+    lumivex::FileListBox& files = ImageSelectForm->fileList();
+    const int index = files.itemIndex();
+    files.readDirectory();
+    files.setItemIndex(index);
+}
 
 void TVistrelForm::ExitClick() {
     close();

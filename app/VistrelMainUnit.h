@@ -10,6 +10,7 @@
 #include "core/workbench.h"
 #include "ui_VistrelForm.h"
 
+class QFileDialog;
 class QPainter;
 
 namespace lumivex {
@@ -35,6 +36,10 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
   public:
     explicit TVistrelForm(QWidget* parent = nullptr);
     ~TVistrelForm() override;
+
+    // The save dialog of Save As. It lives with the window, so that it offers the name and the
+    // filter chosen last.
+    QFileDialog* SavePictureDialog1;
 
     // Turned on by the median filter and the edge detectors, never off. Qt widgets paint
     // through a back buffer anyway, so the flag changes nothing on screen.
@@ -86,8 +91,10 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     void handle(Sender* sender, Signal signal, void (TVistrelForm::*handler)(Args...));
     void runCommand(lumivex::Command command, int threshold = lumivex::kDefaultThreshold);
     void placeOnScreen();
+    void createSaveDialog();
 
     QSize outerSize_;
+    QString savedName_;
     bool placed_ = false;
 };
 
