@@ -114,6 +114,7 @@ class SelectDialogTest : public QObject {
   private:
     // The program started in `directory`, its main window shown as always when Open runs.
     void start(const QString& directory) {
+        session_.reset();  // one main window at a time: its destruction frees the buffers
         session_ = std::make_unique<Session>(directory);
         session_->showMain();
     }
@@ -167,10 +168,11 @@ void SelectDialogTest::init() {
 }
 
 void SelectDialogTest::cleanup() {
-    QVERIFY(!driver_->gaveUp());
+    const bool gaveUp = driver_->gaveUp();
     session_.reset();
     driver_.reset();
     folder_.reset();
+    QVERIFY2(!gaveUp, "a modal window waited in vain and was closed");
 }
 
 void SelectDialogTest::dialogIsFixedWithACaptionAndNoTitleBarButtons() {

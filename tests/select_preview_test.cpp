@@ -101,6 +101,7 @@ class SelectPreviewTest : public QObject {
 
   private:
     void start() {
+        session_.reset();  // one main window at a time: its destruction frees the buffers
         session_ = std::make_unique<Session>(folder_->path());
         session_->showMain();
     }
@@ -129,10 +130,11 @@ void SelectPreviewTest::init() {
 }
 
 void SelectPreviewTest::cleanup() {
-    QVERIFY(!driver_->gaveUp());
+    const bool gaveUp = driver_->gaveUp();
     session_.reset();
     driver_.reset();
     folder_.reset();
+    QVERIFY2(!gaveUp, "a modal window waited in vain and was closed");
 }
 
 void SelectPreviewTest::previewFitsTheBoxAndIsCentred_data() {
