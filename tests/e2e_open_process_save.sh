@@ -69,6 +69,9 @@ xvfb=$!
 wait_for "X server" 15 test -s "$work/display"
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 unset QT_QPA_PLATFORM
+# A private X server, and no desktop session: Qt must not talk to the tester's session bus
+# (which also leaves libdbus holding a read buffer at exit that LeakSanitizer reports).
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 # The folder: a JPEG first, then a BMP, both writable (no read-only notice).
 mkdir "$work/pictures"
