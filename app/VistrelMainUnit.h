@@ -39,7 +39,7 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
 
     // The save dialog of Save As. It lives with the window, so that it offers the name and the
     // filter chosen last.
-    QFileDialog* SavePictureDialog1;
+    QFileDialog* SavePictureDialog1 = nullptr;
 
     // Turned on by the median filter and the edge detectors, never off. Qt widgets paint
     // through a back buffer anyway, so the flag changes nothing on screen.
@@ -94,7 +94,7 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     void createSaveDialog();
 
     QSize outerSize_;
-    QString savedName_;
+    QString savedName_;  // the name chosen last, offered again
     bool placed_ = false;
 };
 

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/VistrelMainUnit.h"
@@ -57,6 +59,7 @@ TImageSelectForm::TImageSelectForm(QWidget* parent)
     // A fixed dialog frame with a caption and no title-bar buttons: OK and Cancel close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     scaleToScreen();
+    // The lists are drawn on the button face.
     for (QListWidget* list :
          {static_cast<QListWidget*>(DirectoryListBox1), static_cast<QListWidget*>(FileListBox1)}) {
         QPalette palette = list->palette();
@@ -69,6 +72,9 @@ TImageSelectForm::TImageSelectForm(QWidget* parent)
     lumivex::runHandler([this] { DirectoryListBox1->setDirectory(QDir::currentPath()); });
     FileListBox1->setFocus();
 
+    // The controls run their events from their own code and catch failures only where Qt calls
+    // them, so that a failure in DirectoryListBox1Change also ends the handler that moved the
+    // lists, as a failure inside any handler ends it.
     DriveComboBox1->onClick = [this] { DriveComboBox1Click(); };
     DirectoryListBox1->onClick = [this] { DirectoryListBox1Click(); };
     DirectoryListBox1->onChange = [this] { DirectoryListBox1Change(); };
@@ -78,9 +84,10 @@ TImageSelectForm::TImageSelectForm(QWidget* parent)
 
 void TImageSelectForm::scaleToScreen() {
     const qreal scale = lumivex::designScale(*screen());
+    const QSize designSize = size();
     lumivex::scaleDesignedArea(*this, scale);
     lumivex::scaleDesignedArea(*Panel1, scale);
-    setFixedSize(lumivex::scaled(size(), scale));
+    setFixedSize(lumivex::scaled(designSize, scale));
     Panel1->setLineWidth(std::max(1, qRound(Panel1->lineWidth() * scale)));
     const auto itemHeight = [scale](const QWidget* list) {
         return std::max(1, qRound(list->property("designItemHeight").toInt() * scale));

@@ -42,8 +42,17 @@ DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent), roots_(mounte
 }
 
 void DriveComboBox::setRoots(std::vector<MountedRoot> roots) {
+    readsMounts_ = false;
     roots_ = std::move(roots);
     fill();
+}
+
+void DriveComboBox::showPopup() {
+    if (readsMounts_) {
+        roots_ = mountedRoots();
+        fill();
+    }
+    QComboBox::showPopup();
 }
 
 void DriveComboBox::setDirList(DirectoryListBox* dirList) {

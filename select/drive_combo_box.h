@@ -24,7 +24,8 @@ class DriveComboBox : public QComboBox {
   public:
     explicit DriveComboBox(QWidget* parent = nullptr);
 
-    // Replaces the drives offered; the drive held stays if it is among them.
+    // Replaces the drives offered, for good: the box no longer reads the system's mounts. The
+    // drive held stays if it is among them.
     void setRoots(std::vector<MountedRoot> roots);
     const std::vector<MountedRoot>& roots() const { return roots_; }
 
@@ -41,11 +42,16 @@ class DriveComboBox : public QComboBox {
     // cancels the pick and goes to the error box.
     std::function<void()> onClick;
 
+  protected:
+    // Reads the mounts again, so that a drive mounted since shows up.
+    void showPopup() override;
+
   private:
     void pick(int index);
     void fill();
 
     std::vector<MountedRoot> roots_;
+    bool readsMounts_ = true;
     QString drive_;
     DirectoryListBox* dirList_ = nullptr;
 };
