@@ -219,6 +219,7 @@ void TVistrelForm::SaveAsClick() {
     const std::string path = QFile::encodeName(name).toStdString();
     const std::optional<lumivex::SaveFormat> format =
         lumivex::saveFormatForExtension(lumivex::saveExtension(path));
+    // The message names the name just chosen, the one whose extension is wrong.
     if (!format) {
         lumivex::showNotice(
             this, QStringLiteral("错误的文件扩展名") + name + QStringLiteral(" (.jpg .bmp)"));
