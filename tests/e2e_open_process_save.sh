@@ -72,6 +72,12 @@ unset QT_QPA_PLATFORM
 # A private X server, and no desktop session: Qt must not talk to the tester's session bus
 # (which also leaves libdbus holding a read buffer at exit that LeakSanitizer reports).
 export DBUS_SESSION_BUS_ADDRESS=disabled:
+# Under AddressSanitizer: libxkbcommon-x11 strndup()s keymap names out of X replies that are
+# not NUL-terminated; strict string checks flag that bounded read inside the system library
+# while Qt connects to the X server. The rest of the sanitizer options stay as given.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 
 # The folder: a JPEG first, then a BMP, both writable (no read-only notice).
 mkdir "$work/pictures"
