@@ -219,10 +219,10 @@ void TVistrelForm::SaveAsClick() {
     const std::string path = QFile::encodeName(name).toStdString();
     const std::optional<lumivex::SaveFormat> format =
         lumivex::saveFormatForExtension(lumivex::saveExtension(path));
-    // The message names the name just chosen, the one whose extension is wrong.
+    // The message names the file last opened or chosen here, which LastFileName still holds.
     if (!format) {
-        lumivex::showNotice(
-            this, QStringLiteral("错误的文件扩展名") + name + QStringLiteral(" (.jpg .bmp)"));
+        lumivex::showNotice(this, QStringLiteral("错误的文件扩展名") + LastFileName +
+                                      QStringLiteral(" (.jpg .bmp)"));
     }
     // A command or slider change already queued runs first; its result is what is written.
     for (int round = 0; round < kEventRoundsBeforeSaving; ++round) {

@@ -148,8 +148,9 @@ void TImageSelectForm::FormActivate() {
             beep_();
         }
     }
-    // The first showing offers the first file, a list of one file included.
-    if (FirstActivation && FileListBox1->count() >= 1) {
+    // A first showing leaves the only file of a one-file list unselected; the next showing
+    // selects it (-1 + 1).
+    if (FirstActivation && FileListBox1->count() >= 2) {
         FileListBox1->setItemIndex(0);
     }
     if (FileListBox1->count() >= 2) {

@@ -60,6 +60,7 @@ class OpenSaveTest : public QObject {
 
     void saveWritesTheFormOfTheExtension_data();
     void saveWritesTheFormOfTheExtension();
+    void wrongExtensionMessageNamesThePreviousName();
     void saveBeforeAnyImageWritesAnEmptyFile_data();
     void saveBeforeAnyImageWritesAnEmptyFile();
     void fileThatCannotBeCreatedStopsTheCommand();
@@ -305,10 +306,24 @@ void OpenSaveTest::saveWritesTheFormOfTheExtension() {
         }
         case Written::Nothing:
             QVERIFY(!folder_->exists(saved));
-            QCOMPARE(driver_->boxTexts(),
-                     QStringList({"错误的文件扩展名" + path + " (.jpg .bmp)"}));
+            QCOMPARE(driver_->boxTexts(), QStringList({"错误的文件扩展名 (.jpg .bmp)"}));
             break;
     }
+}
+
+// The message shows LastFileName as it was before this save: the file opened, then the wrong
+// name of the save before.
+void OpenSaveTest::wrongExtensionMessageNamesThePreviousName() {
+    start();
+    open(true);
+    saveAs("first.png");
+    saveAs("second.jpeg");
+    QCOMPARE(driver_->boxTexts(),
+             QStringList({"错误的文件扩展名" + folder_->path("a.bmp") + " (.jpg .bmp)",
+                          "错误的文件扩展名" + folder_->path("first.png") + " (.jpg .bmp)"}));
+    QCOMPARE(LastFileName, folder_->path("second.jpeg"));
+    QVERIFY(!folder_->exists("first.png"));
+    QVERIFY(!folder_->exists("second.jpeg"));
 }
 
 void OpenSaveTest::saveBeforeAnyImageWritesAnEmptyFile_data() {

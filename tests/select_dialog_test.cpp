@@ -88,7 +88,7 @@ class SelectDialogTest : public QObject {
     void directoryListShowsTheWayDownAndTheSubfolders();
 
     void firstShowingSelectsAndPreviewsTheFirstFile();
-    void firstShowingOfAOneFileFolderSelectsThatFile();
+    void firstShowingOfAOneFileFolderSelectsNothingUntilTheNext();
     void laterShowingsAdvanceOrBeep_data();
     void laterShowingsAdvanceOrBeep();
     void laterShowingPutsTheEntryAboveTheSelectionOnTop();
@@ -391,18 +391,22 @@ void SelectDialogTest::firstShowingSelectsAndPreviewsTheFirstFile() {
     QVERIFY(driver_->boxes().empty());
 }
 
-// Offering the only file keeps the first showing like every other: a file is selected.
-void SelectDialogTest::firstShowingOfAOneFileFolderSelectsThatFile() {
+// The lists already show the start folder, so the first showing selects nothing; the next
+// one advances from no selection to the only file.
+void SelectDialogTest::firstShowingOfAOneFileFolderSelectsNothingUntilTheNext() {
     folder_->bmp("only.bmp", pictureNumber(3));
     start(folder_->path());
+    QVERIFY(show());
+    QCOMPARE(files().itemIndex(), -1);
+    QVERIFY(workbench->SourceBitmap.empty());
+    QVERIFY(!preview()->hasPicture());
+    QCOMPARE(sizeText(), QString("."));
+    QVERIFY(hide());
     QVERIFY(show());
     QCOMPARE(files().itemIndex(), 0);
     QVERIFY(workbench->SourceBitmap == pictureNumber(3));
     QCOMPARE(sizeText(), QString("图像尺寸23*13"));
-    QVERIFY(hide());
-    QVERIFY(show());
-    QCOMPARE(files().itemIndex(), 0);
-    QCOMPARE(session_->beeps(), 1);
+    QCOMPARE(session_->beeps(), 0);
 }
 
 void SelectDialogTest::laterShowingsAdvanceOrBeep_data() {
@@ -597,6 +601,7 @@ void SelectDialogTest::doubleClickEntersOnlyTheClickedFolder() {
 
 void SelectDialogTest::folderWithoutPicturesKeepsThePreview() {
     folder_->bmp("a.bmp", pictureNumber(1));
+    folder_->bmp("b.bmp", pictureNumber(2));
     folder_->folder("empty");
     folder_->bytes("empty/notes.txt", "text");
     start(folder_->path());
