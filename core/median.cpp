@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/avx2_row_writer.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
 
@@ -54,14 +55,12 @@ void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint
     }
 }
 
-}  // namespace
-
 // The median of a 3 x 3 window is the median of three: the largest column minimum, the median
 // of the column medians and the smallest column maximum. Each column is sorted once and serves
 // the three windows that contain it.
-LUMIVEX_ROW_KERNEL
-void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-               std::uint8_t* target, int width) {
+LUMIVEX_KERNEL_INLINE void medianRowPlain(const std::uint8_t* above, const std::uint8_t* row,
+                                          const std::uint8_t* below, std::uint8_t* target,
+                                          int width, RowStores) {
     const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
     std::uint8_t low[kChunkBytes + 6];
     std::uint8_t middle[kChunkBytes + 6];
@@ -86,8 +85,69 @@ void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::ui
     }
 }
 
+#if LUMIVEX_X86_KERNELS
+
+LUMIVEX_SSSE3 void medianRowSsse3(const std::uint8_t* above, const std::uint8_t* row,
+                                  const std::uint8_t* below, std::uint8_t* target, int width,
+                                  RowStores stores) {
+    medianRowPlain(above, row, below, target, width, stores);
+}
+
+// The lowest, middle and highest of three byte vectors, lane by lane.
+struct SortedColumn {
+    __m256i low;
+    __m256i middle;
+    __m256i high;
+};
+
+LUMIVEX_AVX2_INLINE SortedColumn sortColumn(__m256i a, __m256i b, __m256i c) {
+    const __m256i smaller = _mm256_min_epu8(a, b);
+    const __m256i larger = _mm256_max_epu8(a, b);
+    return {_mm256_min_epu8(smaller, c), _mm256_max_epu8(smaller, _mm256_min_epu8(larger, c)),
+            _mm256_max_epu8(larger, c)};
+}
+
+LUMIVEX_AVX2_INLINE __m256i median3Avx2(__m256i a, __m256i b, __m256i c) {
+    return _mm256_max_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(_mm256_max_epu8(a, b), c));
+}
+
+// The same rule as the plain kernel on 32 bytes at once, its three columns sorted in registers.
+LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
+                                const std::uint8_t* below, std::uint8_t* target, int width,
+                                RowStores stores) {
+    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    if (end < Image::kBytesPerPixel + 32) {
+        medianRowPlain(above, row, below, target, width, stores);
+        return;
+    }
+    const auto column = [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
+        return sortColumn(avx2::load(above + i), avx2::load(row + i), avx2::load(below + i));
+    };
+    avx2::writeBytes(
+        target, Image::kBytesPerPixel, end, stores, [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
+            const SortedColumn left = column(i - 3);
+            const SortedColumn centre = column(i);
+            const SortedColumn right = column(i + 3);
+            const __m256i lows = _mm256_max_epu8(_mm256_max_epu8(left.low, centre.low), right.low);
+            const __m256i middles = median3Avx2(left.middle, centre.middle, right.middle);
+            const __m256i highs =
+                _mm256_min_epu8(_mm256_min_epu8(left.high, centre.high), right.high);
+            return median3Avx2(lows, middles, highs);
+        });
+}
+
+#endif
+
+}  // namespace
+
+void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+               std::uint8_t* target, int width, RowStores stores) {
+    LUMIVEX_DISPATCH(medianRow, above, row, below, target, width, stores);
+}
+
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,
-                              const std::uint8_t* below, std::uint8_t* target, int width) {
+                              const std::uint8_t* below, std::uint8_t* target, int width,
+                              RowStores) {
     for (int x = 1; x < width - 1; ++x) {
         const std::size_t blue = static_cast<std::size_t>(x) * Image::kBytesPerPixel;
         fillWindow(MedianWindowR, above, row, below, blue + 2);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/row_stores.h"
+
 namespace lumivex {
 
 // Scratch windows of the median filter, one a channel: index k holds the sample at row offset
@@ -22,11 +24,13 @@ int selectionSortPass(std::int32_t* a, int i, int highest);
 // Median row kernel: each byte of pixels 1 to W - 2 becomes the median of the same channel's
 // nine bytes around it (a byte at offset +-3 is the same channel of the neighbour pixel).
 void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-               std::uint8_t* target, int width);
+               std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
 
 // The same median computed as the filter's definition gives it: fill the three windows in
 // index order, sort each with SelectionSort and take element 4.
+// Writes through the caches whatever `stores` asks.
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,
-                              const std::uint8_t* below, std::uint8_t* target, int width);
+                              const std::uint8_t* below, std::uint8_t* target, int width,
+                              RowStores stores = RowStores::Cached);
 
 }  // namespace lumivex
