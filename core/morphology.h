@@ -27,9 +27,8 @@ class Morphology {
                     std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
 
   private:
-    // One byte a pixel byte, the same for the three bytes of a pixel, so that a neighbour's
-    // class lies 3 bytes away as its bytes do: 0xFF where the pixel is pure white (or pure
-    // black), 0 elsewhere. One byte more than the row, which classification may overwrite.
+    // One byte a pixel, 0xFF where the pixel is pure white (or pure black), 0 elsewhere, with
+    // a byte of no meaning before and after the row.
     struct Classes {
         const std::uint8_t* row = nullptr;
         std::vector<std::uint8_t> white;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/avx2_row_writer.h"
+#include "core/avx2_pixels.h"
 #include "core/gray_value.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
@@ -117,33 +117,20 @@ LUMIVEX_SSSE3 void invertRowSsse3(const std::uint8_t* source, std::uint8_t* targ
 }
 
 // 30R + 59G + 11B of 32 pixels as 16-bit lanes, in two vectors that pack (packus or packs,
-// first then second) into the pixels' order.
+// first then second) into the pixels' order: one multiply-add weighs blue, green, red, 0 by 11,
+// 59, 30, 0 into two words, and adding the pairs makes the sums.
 struct HundredfoldSums {
     __m256i first;
     __m256i second;
 };
 
-// A 128-bit lane takes four pixels, spreads them to blue, green, red, 0 and weighs them 11, 59,
-// 30, 0 with one multiply-add. Lanes are loaded so that their 12 bytes end where the 16 loaded
-// end, the very first excepted, so that no load passes the 96 bytes of the block.
 LUMIVEX_AVX2_INLINE HundredfoldSums hundredfoldSums(const std::uint8_t* in) {
-    const __m256i spreadFirst =
-        _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                         4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-    const __m256i spread =
-        _mm256_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1,  //
-                         4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const avx2::PixelWords pixels = avx2::loadPixelWords(in);
     const __m256i weights = _mm256_set1_epi32(11 | 59 << 8 | 30 << 16);
-    // Lane j holds pixels 4j to 4j + 3; vector k pairs lanes k and k + 4.
-    const auto weighed = [&](int low, int high, __m256i order) LUMIVEX_AVX2_LAMBDA {
-        return _mm256_maddubs_epi16(
-            _mm256_shuffle_epi8(avx2::loadLanes(in + low, in + high), order), weights);
+    const auto weighed = [&](int k) LUMIVEX_AVX2_LAMBDA {
+        return _mm256_maddubs_epi16(pixels.vectors[k], weights);
     };
-    const __m256i m0 = weighed(0, 44, spreadFirst);
-    const __m256i m1 = weighed(8, 56, spread);
-    const __m256i m2 = weighed(20, 68, spread);
-    const __m256i m3 = weighed(32, 80, spread);
-    return {_mm256_hadd_epi16(m0, m1), _mm256_hadd_epi16(m2, m3)};
+    return {_mm256_hadd_epi16(weighed(0), weighed(1)), _mm256_hadd_epi16(weighed(2), weighed(3))};
 }
 
 // (s + 50) / 100 of 16-bit sums s, exact but on the halfway pixels, where (s + 50) % 100 is 0
@@ -154,22 +141,6 @@ LUMIVEX_AVX2_INLINE __m256i roundedLevels(__m256i sums, __m256i& halfwayLanes) {
         _mm256_srli_epi16(_mm256_mulhi_epu16(rounded, _mm256_set1_epi16(5243)), 3);
     halfwayLanes = _mm256_cmpeq_epi16(_mm256_mullo_epi16(levels, _mm256_set1_epi16(100)), rounded);
     return levels;
-}
-
-// Each of the 32 levels three times: the 96 bytes of 32 gray pixels.
-LUMIVEX_AVX2_INLINE avx2::PixelBlock spreadToPixels(__m256i levels) {
-    const __m256i low = _mm256_permute2x128_si256(levels, levels, 0x00);
-    const __m256i high = _mm256_permute2x128_si256(levels, levels, 0x11);
-    const __m256i first = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5,  //
-                                           5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-    const __m256i second =
-        _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15,  //
-                         0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
-    const __m256i third =
-        _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10,  //
-                         10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
-    return {{_mm256_shuffle_epi8(low, first), _mm256_shuffle_epi8(levels, second),
-             _mm256_shuffle_epi8(high, third)}};
 }
 
 // For the halfway pixels of a block (bit k of `halfwayPixels` for pixel k), those whose gray
@@ -216,7 +187,7 @@ LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, 
             const unsigned down = halfwayPixels & ~halfwayRoundingUp(in, halfwayPixels, halfway);
             gray = _mm256_add_epi8(gray, bytesOfBits(down));
         }
-        return spreadToPixels(gray);
+        return avx2::spreadToPixels(gray);
     });
 }
 
@@ -240,7 +211,7 @@ LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* tar
             white =
                 _mm256_or_si256(white, bytesOfBits(halfwayRoundingUp(in, halfwayPixels, halfway)));
         }
-        return spreadToPixels(white);
+        return avx2::spreadToPixels(white);
     });
 }
 
