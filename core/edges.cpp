@@ -109,12 +109,12 @@ struct EdgeVector {
 // The narrowest row whose interior, 3 x (width - 2) bytes, holds one vector.
 constexpr int kAvx2Width = 13;
 
+// Through the cache whatever the cycle asks, as for the median.
 template <bool kSobel>
 LUMIVEX_AVX2_INLINE void edgeRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
-                                     const std::uint8_t* below, std::uint8_t* target, int width,
-                                     RowStores stores) {
+                                     const std::uint8_t* below, std::uint8_t* target, int width) {
     const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
-    avx2::writeBytes(target, Image::kBytesPerPixel, end, stores,
+    avx2::writeBytes(target, Image::kBytesPerPixel, end, RowStores::Cached,
                      EdgeVector<kSobel>{above, row, below});
 }
 
@@ -125,7 +125,7 @@ LUMIVEX_AVX2 void sobelRowAvx2(const std::uint8_t* above, const std::uint8_t* ro
         sobelRowPlain(above, row, below, target, width, stores);
         return;
     }
-    edgeRowAvx2<true>(above, row, below, target, width, stores);
+    edgeRowAvx2<true>(above, row, below, target, width);
 }
 
 LUMIVEX_AVX2 void prewittRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
@@ -135,7 +135,7 @@ LUMIVEX_AVX2 void prewittRowAvx2(const std::uint8_t* above, const std::uint8_t* 
         prewittRowPlain(above, row, below, target, width, stores);
         return;
     }
-    edgeRowAvx2<false>(above, row, below, target, width, stores);
+    edgeRowAvx2<false>(above, row, below, target, width);
 }
 
 #endif

@@ -112,6 +112,8 @@ LUMIVEX_AVX2_INLINE __m256i median3Avx2(__m256i a, __m256i b, __m256i c) {
 }
 
 // The same rule as the plain kernel on 32 bytes at once, its three columns sorted in registers.
+// Its stores go through the cache whatever the cycle asks: beside streamed stores, a kernel that
+// reads three rows around each vector ran markedly slower.
 LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
                                 const std::uint8_t* below, std::uint8_t* target, int width,
                                 RowStores stores) {
@@ -124,7 +126,8 @@ LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* r
         return sortColumn(avx2::load(above + i), avx2::load(row + i), avx2::load(below + i));
     };
     avx2::writeBytes(
-        target, Image::kBytesPerPixel, end, stores, [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
+        target, Image::kBytesPerPixel, end, RowStores::Cached,
+        [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
             const SortedColumn left = column(i - 3);
             const SortedColumn centre = column(i);
             const SortedColumn right = column(i + 3);
