@@ -76,7 +76,7 @@ Image apply(Command command, const Image& source, int threshold, Image& spare) {
         case Command::Invert:
             return pointCycle(source, spare, invertRow);
         case Command::Median:
-            return neighbourhoodCycle(source, spare, medianRow);
+            return neighbourhoodCycle(source, spare, MedianRows{});
         case Command::Dilate:
             return neighbourhoodCycle(source, spare, Morphology(Morphology::Kind::Dilate));
         case Command::Erode:

@@ -139,6 +139,61 @@ LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* r
         });
 }
 
+// The median of 3 x 3 of a merged neighbourhood from its three sorted columns.
+LUMIVEX_AVX2_INLINE __m256i mergeColumns(const SortedColumn& left, const SortedColumn& centre,
+                                         const SortedColumn& right) {
+    const __m256i lows = _mm256_max_epu8(_mm256_max_epu8(left.low, centre.low), right.low);
+    const __m256i middles = median3Avx2(left.middle, centre.middle, right.middle);
+    const __m256i highs = _mm256_min_epu8(_mm256_min_epu8(left.high, centre.high), right.high);
+    return median3Avx2(lows, middles, highs);
+}
+
+// Two target rows at once: the columns of rows y - 1 to y + 1 and of rows y to y + 2 share the
+// sorted pair of rows y and y + 1, which saves a sixth of the column comparisons and a third of
+// the loads.
+LUMIVEX_AVX2 void medianRowPairAvx2(const MedianRows::Rows& rows, std::uint8_t* target,
+                                    std::uint8_t* targetBelow, int width, RowStores stores) {
+    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    if (end < Image::kBytesPerPixel + 32) {
+        medianRowPlain(rows.above, rows.row, rows.below, target, width, stores);
+        medianRowPlain(rows.row, rows.below, rows.belowNext, targetBelow, width, stores);
+        return;
+    }
+    struct Pair {
+        SortedColumn upper;
+        SortedColumn lower;
+    };
+    const auto columns = [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
+        using avx2::load;
+        const __m256i first = load(rows.above + i);
+        const __m256i last = load(rows.belowNext + i);
+        const __m256i b = load(rows.row + i);
+        const __m256i c = load(rows.below + i);
+        const __m256i smaller = _mm256_min_epu8(b, c);
+        const __m256i larger = _mm256_max_epu8(b, c);
+        const auto around = [&](__m256i a) LUMIVEX_AVX2_LAMBDA {
+            return SortedColumn{_mm256_min_epu8(smaller, a),
+                                _mm256_max_epu8(smaller, _mm256_min_epu8(larger, a)),
+                                _mm256_max_epu8(larger, a)};
+        };
+        return Pair{around(first), around(last)};
+    };
+    const auto writeAt = [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
+        const Pair left = columns(i - 3);
+        const Pair centre = columns(i);
+        const Pair right = columns(i + 3);
+        avx2::store(target + i, mergeColumns(left.upper, centre.upper, right.upper));
+        avx2::store(targetBelow + i, mergeColumns(left.lower, centre.lower, right.lower));
+    };
+    std::size_t i = Image::kBytesPerPixel;
+    for (; i + 32 <= end; i += 32) {
+        writeAt(i);
+    }
+    if (i < end) {
+        writeAt(end - 32);
+    }
+}
+
 #endif
 
 }  // namespace
@@ -146,6 +201,24 @@ LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* r
 void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                std::uint8_t* target, int width, RowStores stores) {
     LUMIVEX_DISPATCH(medianRow, above, row, below, target, width, stores);
+}
+
+void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
+                            const std::uint8_t* below, std::uint8_t* target, int width,
+                            RowStores stores) const {
+    medianRow(above, row, below, target, width, stores);
+}
+
+void MedianRows::pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targetBelow, int width,
+                      RowStores stores) const {
+#if LUMIVEX_X86_KERNELS
+    if (kernelInstructionSet() == InstructionSet::Avx2) {
+        medianRowPairAvx2(rows, target, targetBelow, width, stores);
+        return;
+    }
+#endif
+    medianRow(rows.above, rows.row, rows.below, target, width, stores);
+    medianRow(rows.row, rows.below, rows.belowNext, targetBelow, width, stores);
 }
 
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,
