@@ -12,6 +12,10 @@ constexpr int kHeight = 3000;
 // Random bytes, or random pure black and pure white pixels when `binary`.
 Image randomPicture(bool binary);
 
+// Something like a photograph, for the file formats: smooth gradients of colour, a few sharp
+// shapes and a fine random texture.
+const Image& photoPicture();
+
 // A Mat header over the image's rows, without a copy.
 cv::Mat matView(const Image& image);
 

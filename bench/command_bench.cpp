@@ -1,12 +1,12 @@
 // The eight commands as the main window runs them (the whole cycle on the five buffers, every
 // copy included) beside OpenCV's closest equivalent, and a plain copy of the image as the floor.
+// The counter "images" is the number of pixel stores the five buffers hold after the command.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <opencv2/imgproc.hpp>
-#include <random>
-#include <vector>
+#include <set>
 
 #include "bench/bench_images.h"
 #include "core/command.h"
@@ -14,34 +14,22 @@
 
 namespace lumivex::bench {
 
-Image randomPicture(bool binary) {
-    std::mt19937 random(20261220);
-    Image image = Image::uninitialized(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = image.mutableRow(y);
-        for (std::size_t x = 0; x < image.rowBytes(); x += 3) {
-            if (binary) {
-                std::memset(row + x, (random() & 1) != 0 ? 255 : 0, 3);
-            } else {
-                const auto bits = random();
-                row[x] = static_cast<std::uint8_t>(bits);
-                row[x + 1] = static_cast<std::uint8_t>(bits >> 8);
-                row[x + 2] = static_cast<std::uint8_t>(bits >> 16);
-            }
-        }
-    }
-    return image;
-}
-
-cv::Mat matView(const Image& image) {
-    return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<std::uint8_t*>(image.row(0)),
-                   static_cast<std::size_t>(image.stride()));
-}
-
 namespace {
 
 bool binaryInput(Command command) {
     return command == Command::Dilate || command == Command::Erode;
+}
+
+// The pixel stores the five buffers hold between them.
+int imagesHeld(const Workbench& bench) {
+    std::set<const std::uint8_t*> stores;
+    for (const Image* image : {&bench.SourceBitmap, &bench.ResultBitmap, &bench.WorkBitmap,
+                               &bench.OutputBitmap, &bench.PrimitiveBitmap}) {
+        if (!image->empty()) {
+            stores.insert(image->row(0));
+        }
+    }
+    return static_cast<int>(stores.size());
 }
 
 void lumivexCommand(benchmark::State& state, Command command) {
@@ -54,6 +42,7 @@ void lumivexCommand(benchmark::State& state, Command command) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
+    state.counters["images"] = imagesHeld(bench);
 }
 
 // OpenCV's nearest equivalents. Black is our foreground, so our dilation is OpenCV's erosion
@@ -103,13 +92,28 @@ void opencvCommand(benchmark::State& state, Command command) {
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
 }
 
+// A plain copy of the image into a second image of its own kind, as the cycle writes its result.
 void copyFloor(benchmark::State& state) {
     const Image picture = randomPicture(false);
     const std::size_t bytes = picture.rowBytes() * kHeight;
-    std::vector<std::uint8_t> target(bytes);
+    Image target = Image::uninitialized(kWidth, kHeight);
     for (auto _ : state) {
-        std::memcpy(target.data(), picture.row(0), bytes);
-        benchmark::DoNotOptimize(target.data());
+        std::memcpy(target.mutableRow(0), picture.row(0), bytes);
+        benchmark::DoNotOptimize(target.row(0));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// The same copy into a new image each time, whose pages the system must first provide, as a
+// loader fills a new image.
+void freshCopyFloor(benchmark::State& state) {
+    const Image picture = randomPicture(false);
+    const std::size_t bytes = picture.rowBytes() * kHeight;
+    for (auto _ : state) {
+        Image target = Image::uninitialized(kWidth, kHeight);
+        std::memcpy(target.mutableRow(0), picture.row(0), bytes);
+        benchmark::DoNotOptimize(target.row(0));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
@@ -117,6 +121,7 @@ void copyFloor(benchmark::State& state) {
 
 const bool kRegistered = [] {
     benchmark::RegisterBenchmark("memcpy", copyFloor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("memcpy_fresh", freshCopyFloor)->Unit(benchmark::kMillisecond);
     for (Command command : allCommands()) {
         const std::string name(commandName(command));
         benchmark::RegisterBenchmark(("lumivex/" + name).c_str(), lumivexCommand, command)

@@ -1,6 +1,8 @@
 #include "bench/summary_reporter.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "core/command.h"
 
@@ -39,6 +41,30 @@ void SummaryReporter::Finalize() {
             std::printf(" ratio-to-memcpy %.2f", ours->second / floor->second);
         }
         std::printf("\n");
+    }
+    const auto ratio = [this](const char* label, const std::string& ours,
+                              const std::vector<std::pair<const char*, std::string>>& floors) {
+        const auto found = times_.find(ours);
+        if (found == times_.end()) {
+            return;
+        }
+        std::printf("%-9s", label);
+        for (const auto& [name, floorName] : floors) {
+            const auto floorTime = times_.find(floorName);
+            if (floorTime != times_.end()) {
+                std::printf(" %s %.2f", name, found->second / floorTime->second);
+            }
+        }
+        std::printf("\n");
+    };
+    ratio("jpeg_load", "file/jpeg_load", {{"ratio-to-libjpeg", "file/libjpeg_floor"}});
+    ratio("bmp_load", "file/bmp_load",
+          {{"ratio-to-memcpy", "memcpy"}, {"ratio-to-fresh-memcpy", "memcpy_fresh"}});
+    for (const char* name : {"file/bmp_save", "file/jpeg_save", "gui/threshold_step"}) {
+        const auto found = times_.find(name);
+        if (found != times_.end()) {
+            std::printf("%s %.2f ms\n", name, found->second);
+        }
     }
     std::fflush(stdout);
 }

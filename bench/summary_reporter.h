@@ -9,6 +9,10 @@ namespace lumivex::bench {
 
 // The console table, then one line per command comparing the medians:
 //   <command> ratio-to-opencv R ratio-to-memcpy M
+// then the loads against their floors and the medians of the saves and the slider step:
+//   jpeg_load ratio-to-libjpeg R
+//   bmp_load  ratio-to-memcpy M ratio-to-fresh-memcpy F
+//   file/bmp_save T ms, ...
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override;

@@ -4,22 +4,28 @@
 #include <cstring>
 
 #include "core/image.h"
+#include "core/row_stores.h"
 
 namespace lumivex {
 
 // The two variants of the operation cycle, each fused into one pass that reads the source and
 // writes a new image: the same result as copying the source and then rewriting the copy.
 // `spare` lends its pixel store to the result when nothing else uses it (see Image::recycled).
+// A row rule gets the RowStores of the result's size as its last argument.
 
-// Point variant: rule(sourceRow, targetRow, width) rewrites every pixel of every row.
+// Point variant: rule(sourceRow, targetRow, width, stores) rewrites every pixel of every row.
 template <class RowRule>
 Image pointCycle(const Image& source, Image& spare, RowRule rule) {
     if (source.empty()) {
         return source;
     }
     Image target = Image::recycled(spare, source.width(), source.height());
+    const RowStores stores = rowStoresFor(source.rowBytes() * source.height());
     for (int y = 0; y < source.height(); ++y) {
-        rule(source.row(y), target.mutableRow(y), source.width());
+        rule(source.row(y), target.mutableRow(y), source.width(), stores);
+    }
+    if (stores == RowStores::Streamed) {
+        finishStreamedRows();
     }
     return target;
 }
@@ -31,9 +37,17 @@ inline void copyRowBorder(const std::uint8_t* source, std::uint8_t* target, int 
     std::memcpy(target + last, source + last, Image::kBytesPerPixel);
 }
 
+// A neighbourhood rule that can also write two target rows at once, the second from the rows
+// one further down: rule.pair({above, row, below, belowNext}, target, targetBelow, width, stores).
+template <class RowRule>
+concept RowPairRule = requires(const RowRule& rule, const std::uint8_t* in, std::uint8_t* out,
+                               int width, RowStores stores) {
+    rule.pair({in, in, in, in}, out, out, width, stores);
+};
+
 // Neighbourhood variant: rows 0 and H - 1 and columns 0 and W - 1 keep the source values;
-// rule(above, row, below, targetRow, width) writes pixels 1 to W - 2 of the target row from
-// the source rows around it. Images under 3 pixels wide or high come out as exact copies.
+// rule(above, row, below, targetRow, width, stores) writes pixels 1 to W - 2 of the target row
+// from the source rows around it. Images under 3 pixels wide or high come out as exact copies.
 template <class RowRule>
 Image neighbourhoodCycle(const Image& source, Image& spare, RowRule rule) {
     const int width = source.width();
@@ -42,13 +56,28 @@ Image neighbourhoodCycle(const Image& source, Image& spare, RowRule rule) {
         return source;
     }
     Image target = Image::recycled(spare, width, height);
+    const RowStores stores = rowStoresFor(source.rowBytes() * height);
     std::memcpy(target.mutableRow(0), source.row(0), source.rowBytes());
-    for (int y = 1; y < height - 1; ++y) {
+    int y = 1;
+    if constexpr (RowPairRule<RowRule>) {
+        for (; y + 1 < height - 1; y += 2) {
+            std::uint8_t* out = target.mutableRow(y);
+            std::uint8_t* outBelow = target.mutableRow(y + 1);
+            copyRowBorder(source.row(y), out, width);
+            copyRowBorder(source.row(y + 1), outBelow, width);
+            rule.pair({source.row(y - 1), source.row(y), source.row(y + 1), source.row(y + 2)}, out,
+                      outBelow, width, stores);
+        }
+    }
+    for (; y < height - 1; ++y) {
         std::uint8_t* out = target.mutableRow(y);
         copyRowBorder(source.row(y), out, width);
-        rule(source.row(y - 1), source.row(y), source.row(y + 1), out, width);
+        rule(source.row(y - 1), source.row(y), source.row(y + 1), out, width, stores);
     }
     std::memcpy(target.mutableRow(height - 1), source.row(height - 1), source.rowBytes());
+    if (stores == RowStores::Streamed) {
+        finishStreamedRows();
+    }
     return target;
 }
 

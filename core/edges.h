@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/row_stores.h"
+
 namespace lumivex {
 
 // Edge detection, each channel on its own: the output byte is max(clamp(V), clamp(H)) with
@@ -9,10 +11,10 @@ namespace lumivex {
 
 // Sobel: V weights 1, 2, 1; H is the right column minus the left, weights 1, 2, 1.
 void sobelRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-              std::uint8_t* target, int width);
+              std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
 
 // Prewitt: V weights 1, 1, 1; H is the left column minus the right, weights 1, 1, 1.
 void prewittRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                std::uint8_t* target, int width);
+                std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
 
 }  // namespace lumivex

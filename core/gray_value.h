@@ -30,6 +30,13 @@ std::uint8_t grayValueReference(int red, int green, int blue);
 using HalfwayTable = std::array<std::uint8_t, 256 * 256>;
 const HalfwayTable& halfwayTable();
 
+// For a halfway colour (30·R + 59·G + 11·B ending in 50): 1 when its gray value is the upper of
+// the two integers, 0 when the lower.
+inline unsigned halfwayRoundsUp(const HalfwayTable& halfway, unsigned red, unsigned green,
+                                unsigned blue) {
+    return (halfway[red * 256 + green] >> (blue / 100)) & 1u;
+}
+
 // The gray value from integer arithmetic and the halfway table; equal to grayValueReference
 // for every colour.
 inline std::uint8_t grayValue(const HalfwayTable& halfway, unsigned red, unsigned green,
@@ -37,7 +44,7 @@ inline std::uint8_t grayValue(const HalfwayTable& halfway, unsigned red, unsigne
     const unsigned hundredfold = 30 * red + 59 * green + 11 * blue;
     unsigned gray = (hundredfold + 50) / 100;
     if (hundredfold % 100 == 50) {
-        gray -= 1 - ((halfway[red * 256 + green] >> (blue / 100)) & 1u);
+        gray -= 1 - halfwayRoundsUp(halfway, red, green, blue);
     }
     return static_cast<std::uint8_t>(gray);
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/row_stores.h"
+
 namespace lumivex {
 
 // Scratch windows of the median filter, one a channel: index k holds the sample at row offset
@@ -22,11 +24,29 @@ int selectionSortPass(std::int32_t* a, int i, int highest);
 // Median row kernel: each byte of pixels 1 to W - 2 becomes the median of the same channel's
 // nine bytes around it (a byte at offset +-3 is the same channel of the neighbour pixel).
 void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-               std::uint8_t* target, int width);
+               std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
+
+// The median row kernel as a rule for the neighbourhood cycle, which also filters two rows at
+// once: target from above, row, below and targetBelow from row, below, belowNext.
+struct MedianRows {
+    struct Rows {
+        const std::uint8_t* above;
+        const std::uint8_t* row;
+        const std::uint8_t* below;
+        const std::uint8_t* belowNext;
+    };
+
+    void operator()(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                    std::uint8_t* target, int width, RowStores stores) const;
+    void pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targetBelow, int width,
+              RowStores stores) const;
+};
 
 // The same median computed as the filter's definition gives it: fill the three windows in
 // index order, sort each with SelectionSort and take element 4.
+// Writes through the caches whatever `stores` asks.
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,
-                              const std::uint8_t* below, std::uint8_t* target, int width);
+                              const std::uint8_t* below, std::uint8_t* target, int width,
+                              RowStores stores = RowStores::Cached);
 
 }  // namespace lumivex

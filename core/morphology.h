@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/row_stores.h"
+
 namespace lumivex {
 
 // Binary morphology with the 3 x 3 cross, black as the foreground. Only pure black (0, 0, 0)
@@ -22,10 +24,11 @@ class Morphology {
     explicit Morphology(Kind kind) : kind_(kind) {}
 
     void operator()(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                    std::uint8_t* target, int width);
+                    std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
 
   private:
-    // One byte a pixel: 0xFF where the pixel is pure white (or pure black), 0 elsewhere.
+    // One byte a pixel, 0xFF where the pixel is pure white (or pure black), 0 elsewhere, with
+    // a byte of no meaning before and after the row.
     struct Classes {
         const std::uint8_t* row = nullptr;
         std::vector<std::uint8_t> white;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/avx2_pixels.h"
 #include "core/gray_value.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
@@ -18,6 +19,12 @@ LUMIVEX_KERNEL_INLINE void setPixel(std::uint8_t* pixel, std::uint8_t level) {
     pixel[0] = level;
     pixel[1] = level;
     pixel[2] = level;
+}
+
+// With s = 30R + 59G + 11B, the gray value exceeds T exactly where s > 100T + 50, except for
+// s = 100T + 50, a halfway pixel whose rounding decides.
+std::int16_t thresholdLimit(int threshold) {
+    return static_cast<std::int16_t>(100 * std::clamp(threshold, -1, 255) + 50);
 }
 
 // Runs of up to kChunkPixels pixels go through `rule(in, out, flags, count)`, a loop the
@@ -45,10 +52,8 @@ LUMIVEX_KERNEL_INLINE void withFixups(const std::uint8_t* source, std::uint8_t* 
     }
 }
 
-}  // namespace
-
-LUMIVEX_ROW_KERNEL
-void grayRow(const std::uint8_t* source, std::uint8_t* target, int width) {
+LUMIVEX_KERNEL_INLINE void grayRowPlain(const std::uint8_t* source, std::uint8_t* target, int width,
+                                        RowStores) {
     const HalfwayTable& halfway = halfwayTable();
     withFixups(
         source, target, width,
@@ -67,11 +72,9 @@ void grayRow(const std::uint8_t* source, std::uint8_t* target, int width) {
         });
 }
 
-LUMIVEX_ROW_KERNEL
-void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold) {
-    // With s = 30R + 59G + 11B, the gray value exceeds T exactly where s > 100T + 50, except
-    // for s = 100T + 50, a halfway pixel whose rounding decides.
-    const auto limit = static_cast<std::int16_t>(100 * std::clamp(threshold, -1, 255) + 50);
+LUMIVEX_KERNEL_INLINE void thresholdRowPlain(const std::uint8_t* source, std::uint8_t* target,
+                                             int width, int threshold, RowStores) {
+    const std::int16_t limit = thresholdLimit(threshold);
     const HalfwayTable& halfway = halfwayTable();
     withFixups(
         source, target, width,
@@ -88,12 +91,157 @@ void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, i
         });
 }
 
-LUMIVEX_ROW_KERNEL
-void invertRow(const std::uint8_t* source, std::uint8_t* target, int width) {
+LUMIVEX_KERNEL_INLINE void invertRowPlain(const std::uint8_t* source, std::uint8_t* target,
+                                          int width, RowStores) {
     const std::size_t bytes = static_cast<std::size_t>(width) * Image::kBytesPerPixel;
     for (std::size_t i = 0; i < bytes; ++i) {
         target[i] = static_cast<std::uint8_t>(~source[i]);
     }
+}
+
+#if LUMIVEX_X86_KERNELS
+
+LUMIVEX_SSSE3 void grayRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
+                                RowStores stores) {
+    grayRowPlain(source, target, width, stores);
+}
+
+LUMIVEX_SSSE3 void thresholdRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
+                                     int threshold, RowStores stores) {
+    thresholdRowPlain(source, target, width, threshold, stores);
+}
+
+LUMIVEX_SSSE3 void invertRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
+                                  RowStores stores) {
+    invertRowPlain(source, target, width, stores);
+}
+
+// 30R + 59G + 11B of 32 pixels as 16-bit lanes, in two vectors that pack (packus or packs,
+// first then second) into the pixels' order: one multiply-add weighs blue, green, red, 0 by 11,
+// 59, 30, 0 into two words, and adding the pairs makes the sums.
+struct HundredfoldSums {
+    __m256i first;
+    __m256i second;
+};
+
+LUMIVEX_AVX2_INLINE HundredfoldSums hundredfoldSums(const std::uint8_t* in) {
+    const avx2::PixelWords pixels = avx2::loadPixelWords(in);
+    const __m256i weights = _mm256_set1_epi32(11 | 59 << 8 | 30 << 16);
+    const auto weighed = [&](int k) LUMIVEX_AVX2_LAMBDA {
+        return _mm256_maddubs_epi16(pixels.vectors[k], weights);
+    };
+    return {_mm256_hadd_epi16(weighed(0), weighed(1)), _mm256_hadd_epi16(weighed(2), weighed(3))};
+}
+
+// (s + 50) / 100 of 16-bit sums s, exact but on the halfway pixels, where (s + 50) % 100 is 0
+// and `halfwayLanes` is set; for s + 50 <= 25550 the quotient is (s + 50) * 5243 >> 19.
+LUMIVEX_AVX2_INLINE __m256i roundedLevels(__m256i sums, __m256i& halfwayLanes) {
+    const __m256i rounded = _mm256_add_epi16(sums, _mm256_set1_epi16(50));
+    const __m256i levels =
+        _mm256_srli_epi16(_mm256_mulhi_epu16(rounded, _mm256_set1_epi16(5243)), 3);
+    halfwayLanes = _mm256_cmpeq_epi16(_mm256_mullo_epi16(levels, _mm256_set1_epi16(100)), rounded);
+    return levels;
+}
+
+// For the halfway pixels of a block (bit k of `halfwayPixels` for pixel k), those whose gray
+// value is the upper of the two integers.
+LUMIVEX_AVX2_INLINE unsigned halfwayRoundingUp(const std::uint8_t* in, unsigned halfwayPixels,
+                                               const HalfwayTable& halfway) {
+    unsigned up = 0;
+    for (; halfwayPixels != 0; halfwayPixels &= halfwayPixels - 1) {
+        const int k = __builtin_ctz(halfwayPixels);
+        const std::uint8_t* pixel = in + 3 * k;
+        up |= halfwayRoundsUp(halfway, pixel[2], pixel[1], pixel[0]) << k;
+    }
+    return up;
+}
+
+// 0xFF in byte k where bit k of `bits` is set, 0 elsewhere.
+LUMIVEX_AVX2_INLINE __m256i bytesOfBits(unsigned bits) {
+    const __m256i spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                             2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+}
+
+LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
+                              RowStores stores) {
+    if (width < 32) {
+        grayRowPlain(source, target, width, stores);
+        return;
+    }
+    const HalfwayTable& halfway = halfwayTable();
+    avx2::writePixelBlocks(target, width, stores, [&](int x) LUMIVEX_AVX2_LAMBDA {
+        const std::uint8_t* in = source + 3 * x;
+        const HundredfoldSums sums = hundredfoldSums(in);
+        __m256i halfwayFirst, halfwaySecond;
+        const __m256i first = roundedLevels(sums.first, halfwayFirst);
+        const __m256i second = roundedLevels(sums.second, halfwaySecond);
+        __m256i gray = _mm256_packus_epi16(first, second);
+        const auto halfwayPixels = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_packs_epi16(halfwayFirst, halfwaySecond)));
+        if (halfwayPixels != 0) {
+            // The integer rounding took every halfway pixel up; adding 0xFF takes one down.
+            const unsigned down = halfwayPixels & ~halfwayRoundingUp(in, halfwayPixels, halfway);
+            gray = _mm256_add_epi8(gray, bytesOfBits(down));
+        }
+        return avx2::spreadToPixels(gray);
+    });
+}
+
+LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
+                                   int threshold, RowStores stores) {
+    if (width < 32) {
+        thresholdRowPlain(source, target, width, threshold, stores);
+        return;
+    }
+    const __m256i limit = _mm256_set1_epi16(thresholdLimit(threshold));
+    const HalfwayTable& halfway = halfwayTable();
+    avx2::writePixelBlocks(target, width, stores, [&](int x) LUMIVEX_AVX2_LAMBDA {
+        const std::uint8_t* in = source + 3 * x;
+        const HundredfoldSums sums = hundredfoldSums(in);
+        __m256i white = _mm256_packs_epi16(_mm256_cmpgt_epi16(sums.first, limit),
+                                           _mm256_cmpgt_epi16(sums.second, limit));
+        const auto halfwayPixels = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(
+            _mm256_cmpeq_epi16(sums.first, limit), _mm256_cmpeq_epi16(sums.second, limit))));
+        if (halfwayPixels != 0) {
+            // On the limit the gray value is T + 1 where it rounds up, T where it rounds down.
+            white =
+                _mm256_or_si256(white, bytesOfBits(halfwayRoundingUp(in, halfwayPixels, halfway)));
+        }
+        return avx2::spreadToPixels(white);
+    });
+}
+
+LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
+                                RowStores stores) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * Image::kBytesPerPixel;
+    if (bytes < 32) {
+        invertRowPlain(source, target, width, stores);
+        return;
+    }
+    avx2::writeBytes(target, 0, bytes, stores, [source](std::size_t i) LUMIVEX_AVX2_LAMBDA {
+        return _mm256_xor_si256(avx2::load(source + i), _mm256_set1_epi8(-1));
+    });
+}
+
+#endif
+
+}  // namespace
+
+void grayRow(const std::uint8_t* source, std::uint8_t* target, int width, RowStores stores) {
+    LUMIVEX_DISPATCH(grayRow, source, target, width, stores);
+}
+
+void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
+                  RowStores stores) {
+    LUMIVEX_DISPATCH(thresholdRow, source, target, width, threshold, stores);
+}
+
+void invertRow(const std::uint8_t* source, std::uint8_t* target, int width, RowStores stores) {
+    LUMIVEX_DISPATCH(invertRow, source, target, width, stores);
 }
 
 }  // namespace lumivex

@@ -2,18 +2,23 @@
 
 #include <cstdint>
 
+#include "core/row_stores.h"
+
 namespace lumivex {
 
 // Row kernels of the point commands: each reads `width` pixels from `source` and writes the
 // same pixels to `target`, a row of another image.
 
 // Grayscale: every byte of the pixel becomes its gray value.
-void grayRow(const std::uint8_t* source, std::uint8_t* target, int width);
+void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
+             RowStores stores = RowStores::Cached);
 
 // Threshold: white (255) where the gray value exceeds `threshold`, black (0) elsewhere.
-void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold);
+void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
+                  RowStores stores = RowStores::Cached);
 
 // Inversion: every byte b becomes 255 - b.
-void invertRow(const std::uint8_t* source, std::uint8_t* target, int width);
+void invertRow(const std::uint8_t* source, std::uint8_t* target, int width,
+               RowStores stores = RowStores::Cached);
 
 }  // namespace lumivex

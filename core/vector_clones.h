@@ -1,10 +1,14 @@
 #pragma once
 
-// Row kernels are compiled once per instruction set and the best one for the running processor
-// is picked at load time: the byte loops vectorise well with AVX2 and need at least SSSE3 for
-// the three-byte pixel shuffles, while plain x86-64 gets scalar code.
-// Helpers of a row kernel must be inlined into each of its clones to be compiled for its
-// instruction set.
+#include "core/instruction_set.h"
+
+// Row kernels come in one variant per instruction set, and each call runs the variant of
+// kernelInstructionSet(): plain C++ compiled for the baseline and again for SSSE3 (the byte
+// loops vectorise well once three-byte pixels can be shuffled), and for AVX2 either the same
+// C++ or intrinsics where the compiler's code falls short.
+//
+// A kernel's plain body is LUMIVEX_KERNEL_INLINE, so that it is compiled anew inside each
+// variant; so must be every helper it calls in its loops.
 #if defined(__GNUC__) || defined(__clang__)
 #define LUMIVEX_KERNEL_INLINE inline __attribute__((always_inline))
 #else
@@ -13,7 +17,29 @@
 
 #if defined(LUMIVEX_VECTOR_CLONES) && defined(__x86_64__) && \
     (defined(__GNUC__) || defined(__clang__))
-#define LUMIVEX_ROW_KERNEL __attribute__((target_clones("avx2", "ssse3", "default")))
+#define LUMIVEX_X86_KERNELS 1
+#define LUMIVEX_SSSE3 __attribute__((target("ssse3")))
+#define LUMIVEX_AVX2 __attribute__((target("avx2")))
+#define LUMIVEX_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
+// For a lambda inside an AVX2 kernel, which does not take its enclosing function's target.
+#define LUMIVEX_AVX2_LAMBDA __attribute__((always_inline, target("avx2")))
 #else
-#define LUMIVEX_ROW_KERNEL
+#define LUMIVEX_X86_KERNELS 0
+#endif
+
+// The body of a kernel `name`: calls nameAvx2, nameSsse3 or namePlain with the arguments,
+// whichever the instruction set in use asks for.
+#if LUMIVEX_X86_KERNELS
+#define LUMIVEX_DISPATCH(name, ...)               \
+    switch (::lumivex::kernelInstructionSet()) {  \
+        case ::lumivex::InstructionSet::Avx2:     \
+            return name##Avx2(__VA_ARGS__);       \
+        case ::lumivex::InstructionSet::Ssse3:    \
+            return name##Ssse3(__VA_ARGS__);      \
+        case ::lumivex::InstructionSet::Baseline: \
+            break;                                \
+    }                                             \
+    return name##Plain(__VA_ARGS__)
+#else
+#define LUMIVEX_DISPATCH(name, ...) return name##Plain(__VA_ARGS__)
 #endif

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/gray_value.h"
+#include "tests/kernel_variants.h"
 #include "tests/reference_rules.h"
 #include "tests/test_images.h"
 
@@ -22,26 +26,73 @@ TEST(CommandTest, NamesRoundTripAndUnknownNamesAreRefused) {
     EXPECT_TRUE(isNeighbourhood(Command::Prewitt));
 }
 
-// Widths on both sides of the kernels' chunk sizes, and content from dense noise to two levels
-// (many ties for the median, many pure pixels for the morphology).
+// Every kernel variant on widths on both sides of its vector, block and chunk sizes (AVX2 needs
+// 10 to 13 pixels, point blocks are 32 pixels, chunks up to 1024), and content from dense noise
+// to two levels (many ties for the median, many pure pixels for the morphology). Nine rows put
+// the rows of odd widths at many alignments, which decide where streamed stores begin.
 TEST(CommandTest, EveryCommandMatchesThePlainRulesOnRandomImages) {
-    const int widths[] = {3, 4, 5, 17, 511, 512, 513, 682, 683, 684, 1023, 1024, 1025, 1400};
+    const int widths[] = {1,  2,  3,  4,  5,  9,   10,  11,  12,  13,  14,  17,   31,   32,   33,
+                          34, 63, 64, 65, 97, 511, 512, 513, 682, 683, 684, 1023, 1024, 1025, 1400};
     const int levels[] = {256, 5, 2};
     unsigned seed = 1;
     for (int width : widths) {
         for (int level : levels) {
-            const Image source = testing::randomImage(width, 4, seed++, level);
+            const Image source = testing::randomImage(width, 9, seed++, level);
             for (Command command : allCommands()) {
                 for (int threshold : {0, 127, 254}) {
                     if (command != Command::Threshold && threshold != 127) {
                         continue;
                     }
-                    ASSERT_EQ(apply(command, source, threshold),
-                              testing::referenceApply(command, source, threshold))
-                        << commandName(command) << " on " << width << " wide, " << level
-                        << " levels, threshold " << threshold;
+                    const Image expected = testing::referenceApply(command, source, threshold);
+                    for (const testing::KernelVariant& variant : testing::kernelVariants()) {
+                        const testing::UsingKernelVariant using_(variant);
+                        ASSERT_EQ(apply(command, source, threshold), expected)
+                            << commandName(command) << " (" << variant.name() << ") on " << width
+                            << " wide, " << level << " levels, threshold " << threshold;
+                    }
                 }
             }
+        }
+    }
+}
+
+// Every colour once, in a 4096 x 4096 image: the gray value and the threshold of each variant
+// against the integer rule with the halfway table, itself checked on every colour.
+TEST(CommandTest, GrayAndThresholdOfEveryColour) {
+    Image colours = Image::uninitialized(4096, 4096);
+    for (int y = 0; y < 4096; ++y) {
+        std::uint8_t* row = colours.mutableRow(y);
+        for (int x = 0; x < 4096; ++x) {
+            const int colour = y * 4096 + x;
+            row[3 * x] = static_cast<std::uint8_t>(colour);
+            row[3 * x + 1] = static_cast<std::uint8_t>(colour >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(colour >> 16);
+        }
+    }
+    const HalfwayTable& halfway = halfwayTable();
+    const auto firstWrongPixel = [&](const Image& result, auto expected) -> std::string {
+        for (int y = 0; y < 4096; ++y) {
+            const std::uint8_t* in = colours.row(y);
+            const std::uint8_t* out = result.row(y);
+            for (int x = 0; x < 4096; ++x) {
+                const std::uint8_t want =
+                    expected(grayValue(halfway, in[3 * x + 2], in[3 * x + 1], in[3 * x]));
+                if (out[3 * x] != want || out[3 * x + 1] != want || out[3 * x + 2] != want) {
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        }
+        return "";
+    };
+    for (const testing::KernelVariant& variant : testing::kernelVariants()) {
+        const testing::UsingKernelVariant using_(variant);
+        EXPECT_EQ(firstWrongPixel(apply(Command::Gray, colours), [](int gray) { return gray; }), "")
+            << "gray, " << variant.name();
+        for (int threshold : {0, 127, 254}) {
+            EXPECT_EQ(firstWrongPixel(apply(Command::Threshold, colours, threshold),
+                                      [threshold](int gray) { return gray > threshold ? 255 : 0; }),
+                      "")
+                << "threshold " << threshold << ", " << variant.name();
         }
     }
 }
@@ -65,9 +116,12 @@ TEST(CommandTest, ThresholdMatchesThePlainRuleAtEveryLevelOnHalfwayColours) {
         }
     }
     for (int threshold = 0; threshold < 256; ++threshold) {
-        ASSERT_EQ(apply(Command::Threshold, halfway, threshold),
-                  testing::referenceApply(Command::Threshold, halfway, threshold))
-            << "threshold " << threshold;
+        const Image expected = testing::referenceApply(Command::Threshold, halfway, threshold);
+        for (const testing::KernelVariant& variant : testing::kernelVariants()) {
+            const testing::UsingKernelVariant using_(variant);
+            ASSERT_EQ(apply(Command::Threshold, halfway, threshold), expected)
+                << "threshold " << threshold << ", " << variant.name();
+        }
     }
 }
 
