@@ -34,10 +34,15 @@ constexpr int kMaxScans = 500;
 constexpr std::uint64_t kFreeScanBlocks = std::uint64_t{1} << 25;
 constexpr std::uint64_t kScanBlocksPerByte = 256;
 
-// Called by libjpeg before it reads each row of blocks of a scan and before each output call.
+// Called by libjpeg before it reads each row of blocks of a multi-scan file and before each
+// call for output rows. A single scan is read along with the output, whose work the picture's
+// size already bounds, so only the reading of multi-scan files counts.
 void monitorWork(j_common_ptr common) {
     auto* bound = reinterpret_cast<JpegWorkBound*>(common->progress);
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (!jpeg_has_multiple_scans(info) || jpeg_input_complete(info)) {
+        return;
+    }
     if (info->input_scan_number > kMaxScans) {
         bound->excess = JpegWorkExcess::TooManyScans;
     } else {
@@ -80,6 +85,7 @@ void installJpegWorkBound(JpegWorkBound& bound, jpeg_decompress_struct& info,
     bound.blockBudget = fileBytes > kLargest / kScanBlocksPerByte
                             ? kLargest
                             : std::max(kFreeScanBlocks, kScanBlocksPerByte * fileBytes);
+    bound.fileBytes = fileBytes;
     bound.blocksVisited = 0;
     bound.excess = JpegWorkExcess::None;
     info.progress = &bound.manager;
@@ -89,13 +95,14 @@ CodecError jpegWorkError(const std::string& path, const JpegWorkBound& bound) {
     const std::string shown = displayPath(path);
     if (bound.excess == JpegWorkExcess::TooManyScans) {
         return CodecError("\"" + shown + "\" is a JPEG picture of more than " +
-                              std::to_string(kMaxScans) +
-                              " scans; Lumivex stops reading a picture there",
+                              std::to_string(kMaxScans) + " scans; Lumivex reads at most " +
+                              std::to_string(kMaxScans),
                           shown);
     }
     return CodecError("\"" + shown +
-                          "\" is a damaged JPEG picture: its scans go over its blocks more often "
-                          "than a file of its size can need",
+                          "\" is damaged: its scans go over the picture more often than a JPEG "
+                          "file of " +
+                          std::to_string(bound.fileBytes) + " bytes can need",
                       shown);
 }
 

@@ -22,6 +22,7 @@ enum class JpegWorkExcess { None, TooManyScans, TooMuchScanWork };
 // and, past a bound, ends the decoding through the decompressor's error trap.
 struct JpegWorkBound {
     jpeg_progress_mgr manager;  // first: libjpeg's progress pointer points at the whole bound
+    std::uint64_t fileBytes;
     std::uint64_t blockBudget;
     std::uint64_t blocksVisited;
     JpegWorkExcess excess;
