@@ -20,10 +20,13 @@ targets=(bmp_reader jpeg_reader picture_load)
 fuzz_dir=${LUMIVEX_FUZZ_DIR:-$LUMIVEX_ROOT/build-fuzz}
 testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/../shared/testdata}
 
-# Per run: a few seconds of one input is a hang (the readers promise well under a second for
-# a small file, and the sanitizers slow libjpeg's callers several times); 2.5 GB covers the
-# largest picture a 64 KiB input may declare, its libjpeg buffers and the sanitizers' shadow.
-fuzz_options=(-timeout=10 -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1)
+# Per input: the readers promise well under a second for a file of a few kilobytes, and
+# libFuzzer's instrumentation slows the per-pixel loops about ten times, so ten seconds is a
+# hang. 2.5 GB holds the largest picture an input may declare, libjpeg's buffers for it and
+# the sanitizers' shadow. The load path decodes every size it is given, so its inputs stay at
+# a few kilobytes; the readers' own targets decode small pictures only and take whole seeds.
+fuzz_options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1)
+declare -A max_len=([bmp_reader]=65536 [jpeg_reader]=65536 [picture_load]=16384)
 
 build_targets() {
     local dir=$1
@@ -93,7 +96,8 @@ run_fuzzing() {
         mkdir -p "$fuzz_dir/corpus/$target" "$fuzz_dir/findings/$target"
         local corpora=("$fuzz_dir/corpus/$target" "$fuzz_dir/seeds/$target")
         [ -d "$LUMIVEX_ROOT/fuzz/corpus/$target" ] && corpora+=("$LUMIVEX_ROOT/fuzz/corpus/$target")
-        nice -n 19 "$bin/fuzz_$target" "${fuzz_options[@]}" -max_total_time="$seconds" \
+        nice -n 19 "$bin/fuzz_$target" "${fuzz_options[@]}" -max_len="${max_len[$target]}" \
+            -max_total_time="$seconds" \
             -artifact_prefix="$fuzz_dir/findings/$target/" "${corpora[@]}" \
             >"$fuzz_dir/logs/$target.log" 2>&1 &
         pids+=($!)
