@@ -107,12 +107,12 @@ Bytes withEmptyScans(Bytes bytes, int count, int components) {
         scan.insert(scan.end(), {static_cast<std::uint8_t>(c + 1), 0x00});
     }
     scan.insert(scan.end(), {0, 0, 0});
-    bytes.resize(bytes.size() - 2);  // the end marker
+    Bytes out(bytes.begin(), bytes.end() - 2);  // without the end marker
     for (int i = 0; i < count; ++i) {
-        bytes.insert(bytes.end(), scan.begin(), scan.end());
+        out.insert(out.end(), scan.begin(), scan.end());
     }
-    bytes.insert(bytes.end(), {0xFF, 0xD9});
-    return bytes;
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
 }
 
 int scanCount(const Bytes& bytes) {
