@@ -4,21 +4,23 @@
 // files, with the number of scans times the blocks each scan goes over; neither needs much data.
 // A scan whose data ends early is padded with zeros (libjpeg warns and goes on, and so does
 // Lumivex), and an arithmetic-coded scan of a uniform picture takes almost no bytes. So a file of
-// a few hundred bytes can otherwise ask for a billion pixels (seconds of decoding and gigabytes)
-// or for hundreds of scans over millions of blocks. Three bounds keep the work in proportion to
-// the file:
+// a few kilobytes could otherwise ask for 1.4 billion pixels (djpeg takes 24 seconds and 8 GB
+// for one) or for hundreds of scans over millions of blocks. Three bounds keep the work in
+// proportion to the file:
 //
 // - Size: a picture of more than kFreePixels pixels needs at least one byte of file per
 //   kPixelsPerByte pixels, checked with the header, before anything is allocated. Huffman
-//   coding, which every camera and editor uses, spends at least one bit per 8 x 8 block and
-//   scan, so no Huffman-coded file comes near (a uniform gray picture, optimised, gives 256
-//   pixels a byte); only arithmetic-coded pictures of almost one colour do, and those up to
-//   kFreePixels still load. A file cut short keeps libjpeg's padding as long as the file is not
-//   far smaller than its picture: a truncated photo still shows what it has.
-// - Scans: at most kMaxScans. Encoders write about ten; libjpeg-turbo suggests this limit.
+//   coding, which cameras and editors use, spends at least one bit on every 8 x 8 block in the
+//   first scan, so a Huffman-coded file with the usual sampling stays below 512 pixels a byte (a
+//   uniform gray picture, optimised, gives 256). Only arithmetic-coded pictures of almost one
+//   colour go further, and those up to kFreePixels still load. A file cut short keeps libjpeg's
+//   padding as long as it is not far smaller than its picture: a truncated photo still shows
+//   what it has, as libjpeg would show it.
+// - Scans: at most kMaxScans. Encoders write about ten; each further scan of a hostile file
+//   costs a pass over the picture for a dozen bytes.
 // - Scan work: all scans together may go over at most max(kFreeScanBlocks, kScanBlocksPerByte x
 //   file bytes) blocks. The ten scans of libjpeg's progressive script need about 30 a byte even
-//   for a uniform picture, and kFreeScanBlocks takes libjpeg about a third of a second.
+//   for a uniform picture, and kFreeScanBlocks take libjpeg about a third of a second.
 #include "codec/jpeg_work_bound.h"
 
 #include <algorithm>
