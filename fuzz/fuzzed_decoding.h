@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "codec/codec_error.h"
@@ -20,20 +22,26 @@ inline std::span<const std::uint8_t> fuzzedBytes(const std::uint8_t* data, std::
     return size == 0 ? std::span<const std::uint8_t>() : std::span(data, size);
 }
 
-// Decodes what `decoder` read the header of into a fresh image, twice, as a decoder may be asked
-// again after success or failure. A CodecError is a clean answer; anything else reaches libFuzzer.
+// Decodes what `decoder` read the header of into a fresh white image, twice, as a decoder may
+// be asked again after success or failure: both times must give the same pixels. A CodecError
+// is a clean answer; anything else reaches libFuzzer.
 inline void decodeTwice(PictureDecoder& decoder) {
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(decoder.width()) * static_cast<std::uint64_t>(decoder.height());
     if (pixels > kMaxReaderPixels) {
         return;
     }
-    Image image(decoder.width(), decoder.height());
-    for (int pass = 0; pass < 2; ++pass) {
+    Image first(decoder.width(), decoder.height());
+    Image second(decoder.width(), decoder.height());
+    for (Image* image : {&first, &second}) {
         try {
-            decoder.decodeInto(image);
+            decoder.decodeInto(*image);
         } catch (const CodecError&) {
         }
+    }
+    if (!(first == second)) {
+        std::fputs("Decoding the same file twice gave different pixels\n", stderr);
+        std::abort();
     }
 }
 

@@ -1,12 +1,14 @@
 // libFuzzer target: the whole load path as the preview runs it. The first byte picks the file
 // name's extension, the rest is written to a file of that name; then loadPicture, a white image
-// of the picture's size and decodeInto, with no size limit beyond the readers' own.
+// of the picture's size and decodeInto, with no size limit beyond the readers' own. A failed
+// decoding must leave the image white.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -45,6 +47,18 @@ void writeFile(const std::string& path, const std::uint8_t* data, std::size_t si
     }
 }
 
+void requireWhite(const lumivex::Image& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* row = image.row(y);
+        for (std::size_t i = 0; i < image.rowBytes(); ++i) {
+            if (row[i] != 0xFF) {
+                std::fputs("A failed decoding left pixels that are not white\n", stderr);
+                std::abort();
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,7 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         Picture picture = loadPicture(path);
         Image image(picture.width(), picture.height());
-        picture.decodeInto(image);
+        try {
+            picture.decodeInto(image);
+        } catch (const CodecError&) {
+            requireWhite(image);
+        }
     } catch (const CodecError&) {
     }
     return 0;
