@@ -8,7 +8,8 @@
 #   LUMIVEX_FUZZ_DIR      build tree (default: build-fuzz; coverage builds in DIR-coverage)
 # In the build tree: corpus/TARGET holds the inputs found, kept from run to run; seeds/TARGET
 # is made afresh from the BMP suite and from small JPEG files; findings/TARGET/ receives what
-# fails; logs/TARGET.log is libFuzzer's output.
+# fails in this run (turn each into a file of tests/data/regressions/); logs/TARGET.log is
+# libFuzzer's output.
 set -euo pipefail
 LUMIVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$LUMIVEX_ROOT/scripts/setup.sh"
@@ -93,9 +94,11 @@ run_fuzzing() {
     mkdir -p "$fuzz_dir/logs"
     local target pids=()
     for target in "${targets[@]}"; do
+        rm -rf "$fuzz_dir/findings/$target"
         mkdir -p "$fuzz_dir/corpus/$target" "$fuzz_dir/findings/$target"
         local corpora=("$fuzz_dir/corpus/$target" "$fuzz_dir/seeds/$target")
-        [ -d "$LUMIVEX_ROOT/fuzz/corpus/$target" ] && corpora+=("$LUMIVEX_ROOT/fuzz/corpus/$target")
+        local kept=$LUMIVEX_ROOT/fuzz/corpus/$target
+        [ -d "$kept" ] && corpora+=("$kept")
         nice -n 19 "$bin/fuzz_$target" "${fuzz_options[@]}" -max_len="${max_len[$target]}" \
             -max_total_time="$seconds" \
             -artifact_prefix="$fuzz_dir/findings/$target/" "${corpora[@]}" \
