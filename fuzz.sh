@@ -26,7 +26,8 @@ testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/../shared/testdata}
 # hang. 2.5 GB holds the largest picture an input may declare, libjpeg's buffers for it and
 # the sanitizers' shadow. The load path decodes every size it is given, so its inputs stay at
 # a few kilobytes; the readers' own targets decode small pictures only and take whole seeds.
-fuzz_options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1)
+fuzz_options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1
+    -dict="$LUMIVEX_ROOT/fuzz/markers.dict")
 declare -A max_len=([bmp_reader]=65536 [jpeg_reader]=65536 [picture_load]=16384)
 
 build_targets() {
