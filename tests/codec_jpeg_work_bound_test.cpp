@@ -125,7 +125,7 @@ int scanCount(const Bytes& bytes) {
 
 // A legal progressive script of 631 scans: each AC coefficient in a scan of its own, refined
 // bit by bit.
-std::vector<jpeg_scan_info> oneCoefficientAScanScript() {
+std::vector<jpeg_scan_info> scriptOfOneCoefficientPerScan() {
     std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, 0}};
     for (int k = 1; k < 64; ++k) {
         scans.push_back({1, {0}, k, k, 0, 9});
@@ -172,7 +172,7 @@ TEST(JpegWorkBoundTest, MoreThan500ScansFailWithTheirOwnMessage) {
     const int own = scanCount(progressive);
     Encoding script;
     script.components = 1;
-    script.scans = oneCoefficientAScanScript();
+    script.scans = scriptOfOneCoefficientPerScan();
     struct Case {
         const char* name;
         Bytes bytes;
