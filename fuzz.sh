@@ -75,6 +75,13 @@ EOF
     head -c 700 "$dir/jpeg_reader/baseline.jpg" >"$dir/jpeg_reader/cut-short.jpg"
     head -c 900 "$dir/jpeg_reader/progressive.jpg" >"$dir/jpeg_reader/progressive-cut-short.jpg"
     "$bin/fuzz_seed_jpegs" "$dir/jpeg_reader"
+    # What once went wrong is a good place to look again.
+    for file in "$LUMIVEX_ROOT"/tests/data/regressions/*; do
+        case $file in
+            *.bmp) cp "$file" "$dir/bmp_reader/regression-$(basename "$file")" ;;
+            *.jpg | *.jpeg) cp "$file" "$dir/jpeg_reader/regression-$(basename "$file")" ;;
+        esac
+    done
     # The load target's first byte picks the name: 0 .bmp, 1 .jpg, 2 .jpeg, 3 .gif, 6 none.
     for file in "$dir"/bmp_reader/g-*.bmp "$dir"/bmp_reader/b-*.bmp; do
         { printf '\0'; cat "$file"; } >"$dir/picture_load/bmp-$(basename "$file")"
