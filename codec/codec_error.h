@@ -13,7 +13,8 @@ namespace lumivex {
 //   Cannot create file "F". R           F cannot be created or replaced
 //   Cannot write file "F". R            writing F failed on the way (a full disk, say)
 //   Out of memory: ...                  the picture is larger than the memory bound allows
-// and a sentence naming the file for the rest (a JPEG file of two colour components, say).
+// and a sentence naming the file for the rest (a JPEG file of two colour components, or one that
+// asks for more decoding work than its size can justify, see jpeg_work_bound.cpp).
 // file() names the file where one is known; detail() holds libjpeg's own text of a JPEG error.
 class CodecError : public std::runtime_error {
   public:

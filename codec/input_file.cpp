@@ -37,6 +37,21 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
     }
 }
 
+InputFile InputFile::fromBytes(std::span<const std::uint8_t> bytes, std::string name) {
+    InputFile file;
+    file.path_ = std::move(name);
+    // Opened for reading only, so fmemopen never writes through the pointer. An empty span may
+    // have no pointer at all, which fmemopen would take as a request for a buffer of its own.
+    static std::uint8_t noBytes = 0;
+    std::uint8_t* data = bytes.empty() ? &noBytes : const_cast<std::uint8_t*>(bytes.data());
+    file.stream_ = fmemopen(data, bytes.size(), "rb");
+    if (file.stream_ == nullptr) {
+        throw cannotOpenError(file.path_, errno);
+    }
+    file.size_ = bytes.size();
+    return file;
+}
+
 InputFile::~InputFile() {
     if (stream_ != nullptr) {
         std::fclose(stream_);

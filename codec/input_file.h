@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 namespace lumivex {
@@ -12,6 +13,9 @@ class InputFile {
     // Throws the "Cannot open file" CodecError when the file cannot be opened or is not a regular
     // file (a folder, a pipe, a device).
     explicit InputFile(std::string path);
+    // Bytes in memory read as if they were the file `name`, which only names them in messages;
+    // `bytes` must outlive the InputFile. For feeding the readers without a file system.
+    static InputFile fromBytes(std::span<const std::uint8_t> bytes, std::string name);
     ~InputFile();
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&&) = delete;
@@ -26,6 +30,8 @@ class InputFile {
     void rewind();
 
   private:
+    InputFile() = default;
+
     std::string path_;
     std::FILE* stream_ = nullptr;
     std::uint64_t size_ = 0;

@@ -7,6 +7,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/jpeg_error_trap.h"
+#include "codec/jpeg_work_bound.h"
 #include "codec/memory_bound.h"
 
 namespace lumivex {
@@ -20,6 +21,7 @@ constexpr JDIMENSION kRowsPerRead = 16;
 struct Decompressor {
     jpeg_decompress_struct info{};
     JpegErrorTrap trap{};
+    JpegWorkBound bound{};
 
     Decompressor() { info.err = installJpegErrorTrap(trap); }
     ~Decompressor() { jpeg_destroy_decompress(&info); }
@@ -28,6 +30,12 @@ struct Decompressor {
 
     int errorCode() const { return info.err->msg_code; }
     std::string errorText() { return jpegErrorText(reinterpret_cast<j_common_ptr>(&info)); }
+
+    // The failure after a trapped call returned false.
+    CodecError failure(const std::string& path) {
+        return bound.excess != JpegWorkExcess::None ? jpegWorkError(path, bound)
+                                                    : jpegError(path, errorCode(), errorText());
+    }
 };
 
 // The C-style layer: each returns false when libjpeg raised an error. No object with a
@@ -160,6 +168,7 @@ JpegReader::JpegReader(InputFile file) : file_(std::move(file)) {
                          shown);
     }
     checkPictureFitsMemory(d.info.image_width, d.info.image_height, file_.path());
+    checkJpegSizeFitsData(d.info.image_width, d.info.image_height, file_.size(), file_.path());
     width_ = static_cast<int>(d.info.image_width);
     height_ = static_cast<int>(d.info.image_height);
 }
@@ -178,8 +187,9 @@ void JpegReader::decodeInto(Image& target) {
         throw streamReadError(file_.path());  // the file changed since its header was read
     }
     setDecodingParameters(d.info);
+    installJpegWorkBound(d.bound, d.info, file_.size());
     if (!startTrapped(d)) {
-        throw jpegError(file_.path(), d.errorCode(), d.errorText());
+        throw d.failure(file_.path());
     }
     if (target.empty()) {
         return;
@@ -199,7 +209,7 @@ void JpegReader::decodeInto(Image& target) {
         }
         JDIMENSION read = 0;
         if (!readRowsTrapped(d, rows, count, read)) {
-            throw jpegError(file_.path(), d.errorCode(), d.errorText());
+            throw d.failure(file_.path());
         }
         if (read == 0) {
             throw streamReadError(file_.path());

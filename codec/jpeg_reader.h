@@ -13,12 +13,16 @@ namespace lumivex {
 //   dithering, each pixel's level in all three bytes;
 // - four components (CMYK, or YCCK that libjpeg turns into CMYK): converted to RGB as
 //   R = (255 - C) (255 - K) / 255 and so on; files with an Adobe marker store the inks inverted.
-// libjpeg's warnings are ignored, as libjpeg itself goes on after them.
+// libjpeg's warnings are ignored, as libjpeg itself goes on after them: a file cut short decodes
+// with libjpeg's padding. The work a file may ask for is bounded in proportion to its size (see
+// jpeg_work_bound.cpp): a picture far larger than its file, more than 500 scans, or scans going
+// over the blocks far more often than the file's size justifies fail with a CodecError.
 class JpegReader final : public PictureDecoder {
   public:
     // A file of zero bytes is a 0 x 0 picture here: reading it checks nothing. Throws
     // InvalidPicture when libjpeg rejects the header, a CodecError for a component count other
-    // than 1, 3 or 4, and the out-of-memory CodecError for a picture too large to decode.
+    // than 1, 3 or 4 and for a picture far larger than the file can describe, and the
+    // out-of-memory CodecError for a picture too large to decode.
     explicit JpegReader(InputFile file);
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
@@ -27,7 +31,8 @@ class JpegReader final : public PictureDecoder {
     int height() const override { return height_; }
     bool coversEveryPixel() const override { return true; }
 
-    // Throws the "JPEG error #N" CodecError when libjpeg fails, a zero-byte file included.
+    // Throws the "JPEG error #N" CodecError when libjpeg fails, a zero-byte file included, and a
+    // CodecError naming the file when it asks for more scans or scan work than its bounds.
     void decodeInto(Image& target) override;
 
   private:
