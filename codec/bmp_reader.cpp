@@ -13,8 +13,9 @@
 //   allocated;
 // - uncompressed pixel data that does not fit in the file: "Stream read error", also before any
 //   allocation. Only the last row's padding may be missing.
-// - RLE data of fewer bytes than one per kMaxRlePixelsPerByte pixels: "Stream read error", as
-//   such a file cannot justify its picture's size.
+// - RLE data of fewer bytes than one per kMaxRlePixelsPerByte pixels, for a picture of more
+//   than kFreeRlePixels pixels: "Stream read error", as such a file cannot justify its
+//   picture's size. Smaller pictures load whatever their data, as they cost little.
 //
 // Damaged data that still decodes:
 // - RLE data that ends early or stops with an end-of-bitmap code leaves the pixels it did not
@@ -53,6 +54,8 @@ constexpr std::size_t kLongestKnownHeader = 124;  // BITMAPV5HEADER
 // RLE8 fills at most 255 pixels with two bytes; a real encoder rarely does better than about
 // 127 pixels a byte even for a flat picture. A little more headroom is left for skipped areas.
 constexpr std::uint64_t kMaxRlePixelsPerByte = 1024;
+// A 24-bit image of this many pixels takes 48 MiB and a fraction of a second to fill.
+constexpr std::uint64_t kFreeRlePixels = std::uint64_t{1} << 24;
 
 enum Compression : std::uint32_t {
     kRgb = 0,
@@ -247,7 +250,8 @@ void BmpReader::readHeaders() {
     if (isRunLength()) {
         const std::uint64_t pixels =
             static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
-        if (available == 0 || pixels / kMaxRlePixelsPerByte > available) {
+        if (available == 0 ||
+            (pixels > kFreeRlePixels && pixels / kMaxRlePixelsPerByte > available)) {
             throw streamReadError(file_.path());
         }
     } else if (rowStride_ * static_cast<std::uint64_t>(height_ - 1) + (rowBits + 7) / 8 >

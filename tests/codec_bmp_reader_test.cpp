@@ -179,6 +179,14 @@ TEST_F(BmpReaderTest, RunLengthDataTooShortForThePictureSizeFails) {
     }
 }
 
+// A small picture may skip its whole area: it costs little, so its short data is no reason
+// to refuse it.
+TEST_F(BmpReaderTest, SmallRunLengthPictureWithOnlyAnEndOfBitmapLoads) {
+    BmpFile file{.width = 300, .height = 200, .compression = 1, .palette = {kRed}};
+    file.pixels = {0, 1};
+    EXPECT_EQ(decoded(file.bytes()), uniformImage(300, 200, kWhite));
+}
+
 // The decisions for damaged data, on 4 x 3 pictures decoded into white: runs are cut at the
 // row's end (never wrapped), pixels that the data skips or never reaches keep the target's
 // white, and indices past the colour table are black.
