@@ -71,9 +71,4 @@ const Image& photoPicture() {
     return photo;
 }
 
-cv::Mat matView(const Image& image) {
-    return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<std::uint8_t*>(image.row(0)),
-                   static_cast<std::size_t>(image.stride()));
-}
-
 }  // namespace lumivex::bench

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include "core/image.h"
 
 namespace lumivex::bench {
@@ -15,8 +13,5 @@ Image randomPicture(bool binary);
 // Something like a photograph, for the file formats: smooth gradients of colour, a few sharp
 // shapes and a fine random texture.
 const Image& photoPicture();
-
-// A Mat header over the image's rows, without a copy.
-cv::Mat matView(const Image& image);
 
 }  // namespace lumivex::bench

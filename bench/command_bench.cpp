@@ -9,6 +9,7 @@
 #include <set>
 
 #include "bench/bench_images.h"
+#include "bench/opencv_counterpart.h"
 #include "core/command.h"
 #include "core/workbench.h"
 
@@ -45,47 +46,13 @@ void lumivexCommand(benchmark::State& state, Command command) {
     state.counters["images"] = imagesHeld(bench);
 }
 
-// OpenCV's nearest equivalents. Black is our foreground, so our dilation is OpenCV's erosion
-// (a minimum over the cross) and our erosion its dilation.
 void opencvCommand(benchmark::State& state, Command command) {
     const Image picture = randomPicture(binaryInput(command));
     const cv::Mat source = matView(picture);
-    const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, {3, 3});
-    const cv::Mat prewittV = (cv::Mat_<float>(3, 3) << -1, -1, -1, 0, 0, 0, 1, 1, 1);
-    const cv::Mat prewittH = (cv::Mat_<float>(3, 3) << 1, 0, -1, 1, 0, -1, 1, 0, -1);
-    cv::Mat result, vertical, horizontal, gray;
+    OpencvCounterpart counterpart;
+    cv::Mat result;
     for (auto _ : state) {
-        switch (command) {
-            case Command::Gray:
-                cv::cvtColor(source, result, cv::COLOR_BGR2GRAY);
-                break;
-            case Command::Threshold:
-                cv::cvtColor(source, gray, cv::COLOR_BGR2GRAY);
-                cv::threshold(gray, result, kDefaultThreshold, 255, cv::THRESH_BINARY);
-                break;
-            case Command::Invert:
-                cv::bitwise_not(source, result);
-                break;
-            case Command::Median:
-                cv::medianBlur(source, result, 3);
-                break;
-            case Command::Dilate:
-                cv::erode(source, result, cross);
-                break;
-            case Command::Erode:
-                cv::dilate(source, result, cross);
-                break;
-            case Command::Sobel:
-                cv::Sobel(source, vertical, CV_8U, 0, 1);
-                cv::Sobel(source, horizontal, CV_8U, 1, 0);
-                cv::max(vertical, horizontal, result);
-                break;
-            case Command::Prewitt:
-                cv::filter2D(source, vertical, CV_8U, prewittV);
-                cv::filter2D(source, horizontal, CV_8U, prewittH);
-                cv::max(vertical, horizontal, result);
-                break;
-        }
+        counterpart.run(command, source, result);
         benchmark::DoNotOptimize(result.data);
         benchmark::ClobberMemory();
     }

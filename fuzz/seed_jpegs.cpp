@@ -8,6 +8,8 @@
 
 #include <jpeglib.h>
 
+#include "tests/jpeg_in_memory.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -33,49 +35,24 @@ constexpr Seed kSeeds[] = {
 };
 
 Bytes encoded(const Seed& seed) {
-    constexpr int kWidth = 24;
-    constexpr int kHeight = 16;
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);  // exits on an error: fine for a seed writer
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = seed.components;
-    info.in_color_space = seed.components == 4   ? JCS_CMYK
-                          : seed.components == 3 ? JCS_RGB
-                                                 : JCS_UNKNOWN;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, seed.stored);
-    for (int c = 0; c < info.num_components; ++c) {
-        info.comp_info[c].h_samp_factor = 1;
-        info.comp_info[c].v_samp_factor = 1;
-    }
-    jpeg_set_quality(&info, 80, TRUE);
-    info.write_Adobe_marker = seed.adobeMarker ? TRUE : FALSE;
-    if (seed.progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(kWidth * seed.components));
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            for (int c = 0; c < seed.components; ++c) {
-                row[static_cast<std::size_t>(x * seed.components + c)] =
-                    static_cast<JSAMPLE>((10 + 5 * c) * x + 15 * y);
+    const J_COLOR_SPACE input = seed.components == 4   ? JCS_CMYK
+                                : seed.components == 3 ? JCS_RGB
+                                                       : JCS_UNKNOWN;
+    return lumivex::testing::jpegInMemory(
+        24, 16, seed.components, input,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_colorspace(&info, seed.stored);
+            for (int c = 0; c < info.num_components; ++c) {
+                info.comp_info[c].h_samp_factor = 1;
+                info.comp_info[c].v_samp_factor = 1;
             }
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+            jpeg_set_quality(&info, 80, TRUE);
+            info.write_Adobe_marker = seed.adobeMarker ? TRUE : FALSE;
+            if (seed.progressive) {
+                jpeg_simple_progression(&info);
+            }
+        },
+        [](int x, int y, int c) { return (10 + 5 * c) * x + 15 * y; });
 }
 
 void declareSide(Bytes& bytes, int side) {

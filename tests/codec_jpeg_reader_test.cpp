@@ -14,6 +14,7 @@
 #include "codec/jpeg_writer.h"
 #include "codec/picture.h"
 #include "tests/codec_scratch_folder.h"
+#include "tests/jpeg_in_memory.h"
 #include "tests/test_images.h"
 
 namespace lumivex {
@@ -45,39 +46,16 @@ Image testPicture(int width, int height) {
 template <typename Sample>
 Bytes encodedJpeg(int width, int height, int components, J_COLOR_SPACE space, Sample sample,
                   bool adobeMarker = false, bool progressive = false) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-    if (progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width * components));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < components; ++c) {
-                row[x * components + c] = static_cast<JSAMPLE>(sample(x, y, c));
+    return testing::jpegInMemory(
+        width, height, components, space,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_quality(&info, 95, TRUE);
+            info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+            if (progressive) {
+                jpeg_simple_progression(&info);
             }
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+        },
+        sample);
 }
 
 class JpegReaderTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "codec/codec_error.h"
 #include "codec/picture.h"
 #include "tests/codec_scratch_folder.h"
+#include "tests/jpeg_in_memory.h"
 
 namespace lumivex {
 namespace {
@@ -35,48 +36,28 @@ struct Encoding {
 
 // A smooth picture encoded by libjpeg in memory.
 Bytes encoded(const Encoding& encoding) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(encoding.width);
-    info.image_height = static_cast<JDIMENSION>(encoding.height);
-    info.input_components = encoding.components;
-    info.in_color_space = encoding.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (encoding.components == 3) {
-        jpeg_set_colorspace(&info, JCS_YCbCr);
-        for (int c = 0; c < 3; ++c) {
-            info.comp_info[c].h_samp_factor = 1;
-            info.comp_info[c].v_samp_factor = 1;
-        }
-    }
-    info.arith_code = encoding.arithmetic ? TRUE : FALSE;
-    if (!encoding.scans.empty()) {
-        info.scan_info = encoding.scans.data();
-        info.num_scans = static_cast<int>(encoding.scans.size());
-    } else if (encoding.progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(encoding.width * encoding.components));
-    for (int y = 0; y < encoding.height; ++y) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            row[i] = encoding.uniform
-                         ? 128
-                         : static_cast<JSAMPLE>((i * 5 + static_cast<std::size_t>(y) * 3) % 256);
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    const int components = encoding.components;
+    return testing::jpegInMemory(
+        encoding.width, encoding.height, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+        [&](jpeg_compress_struct& info) {
+            if (components == 3) {
+                jpeg_set_colorspace(&info, JCS_YCbCr);
+                for (int c = 0; c < 3; ++c) {
+                    info.comp_info[c].h_samp_factor = 1;
+                    info.comp_info[c].v_samp_factor = 1;
+                }
+            }
+            info.arith_code = encoding.arithmetic ? TRUE : FALSE;
+            if (!encoding.scans.empty()) {
+                info.scan_info = encoding.scans.data();
+                info.num_scans = static_cast<int>(encoding.scans.size());
+            } else if (encoding.progressive) {
+                jpeg_simple_progression(&info);
+            }
+        },
+        [&](int x, int y, int c) {
+            return encoding.uniform ? 128 : ((x * components + c) * 5 + y * 3) % 256;
+        });
 }
 
 // Rewrites the size in the frame header, leaving the data as it is: a file that declares a

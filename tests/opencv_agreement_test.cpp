@@ -8,47 +8,16 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "bench/opencv_counterpart.h"
 #include "core/command.h"
 #include "tests/test_images.h"
 
 namespace lumivex {
 namespace {
 
-cv::Mat matView(const Image& image) {
-    return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<std::uint8_t*>(image.row(0)),
-                   static_cast<std::size_t>(image.stride()));
-}
-
-// OpenCV's counterpart of a neighbourhood command; black is our foreground, so our dilation is
-// OpenCV's erosion with the cross and our erosion its dilation.
 cv::Mat opencvResult(Command command, const cv::Mat& source) {
-    const cv::Mat cross = cv::getStructuringElement(cv::MORPH_CROSS, {3, 3});
-    const cv::Mat prewittV = (cv::Mat_<float>(3, 3) << -1, -1, -1, 0, 0, 0, 1, 1, 1);
-    const cv::Mat prewittH = (cv::Mat_<float>(3, 3) << 1, 0, -1, 1, 0, -1, 1, 0, -1);
-    cv::Mat result, vertical, horizontal;
-    switch (command) {
-        case Command::Median:
-            cv::medianBlur(source, result, 3);
-            break;
-        case Command::Dilate:
-            cv::erode(source, result, cross);
-            break;
-        case Command::Erode:
-            cv::dilate(source, result, cross);
-            break;
-        case Command::Sobel:
-            cv::Sobel(source, vertical, CV_8U, 0, 1);
-            cv::Sobel(source, horizontal, CV_8U, 1, 0);
-            cv::max(vertical, horizontal, result);
-            break;
-        case Command::Prewitt:
-            cv::filter2D(source, vertical, CV_8U, prewittV);
-            cv::filter2D(source, horizontal, CV_8U, prewittH);
-            cv::max(vertical, horizontal, result);
-            break;
-        default:
-            ADD_FAILURE() << "no OpenCV counterpart for " << commandName(command);
-    }
+    cv::Mat result;
+    bench::OpencvCounterpart().run(command, source, result);
     return result;
 }
 
@@ -89,8 +58,9 @@ TEST(OpencvAgreementTest, NeighbourhoodCommandsMatchOpencvInside) {
                 }
             }
         }
-        EXPECT_EQ(
-            firstDifference(apply(c.command, source), opencvResult(c.command, matView(source))), "")
+        EXPECT_EQ(firstDifference(apply(c.command, source),
+                                  opencvResult(c.command, bench::matView(source))),
+                  "")
             << commandName(c.command) << " on " << c.levels << " levels";
     }
 }
