@@ -23,11 +23,13 @@
 #include "app/VistrelMainUnit.h"
 #include "core/command.h"
 #include "tests/test_images.h"
+#include "tests/widget_pixels.h"
 
 using lumivex::Command;
 using lumivex::Image;
 using lumivex::workbench;
 using lumivex::testing::Rgb;
+using lumivex::testing::shownBy;
 
 Q_DECLARE_METATYPE(lumivex::Command)
 
@@ -38,16 +40,6 @@ const Rgb kSilver{192, 192, 192};
 
 int scaled(int designPixels) {
     return qRound(designPixels * kScale);
-}
-
-// The pixels a widget shows on screen, children included.
-Image shownBy(QWidget* widget) {
-    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_BGR888);
-    Image image = Image::uninitialized(shot.width(), shot.height());
-    for (int y = 0; y < shot.height(); ++y) {
-        std::memcpy(image.mutableRow(y), shot.constScanLine(y), image.rowBytes());
-    }
-    return image;
 }
 
 bool isUniform(const Image& image, Rgb colour) {

@@ -19,6 +19,7 @@
 #include "tests/select_picture_folder.h"
 #include "tests/select_session.h"
 #include "tests/test_images.h"
+#include "tests/widget_pixels.h"
 
 using lumivex::Image;
 using lumivex::PictureBox;
@@ -27,6 +28,7 @@ using lumivex::testing::ModalDriver;
 using lumivex::testing::PictureFolder;
 using lumivex::testing::Rgb;
 using lumivex::testing::Session;
+using lumivex::testing::shownBy;
 
 Q_DECLARE_METATYPE(lumivex::Image)
 
@@ -67,15 +69,6 @@ QByteArray bmpClaiming(int width, int height) {
     const qint32 sides[2] = {width, height};
     std::memcpy(bytes.data() + 18, sides, sizeof sides);
     return bytes;
-}
-
-Image shownBy(QWidget* widget) {
-    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_BGR888);
-    Image image = Image::uninitialized(shot.width(), shot.height());
-    for (int y = 0; y < shot.height(); ++y) {
-        std::memcpy(image.mutableRow(y), shot.constScanLine(y), image.rowBytes());
-    }
-    return image;
 }
 
 }  // namespace
