@@ -2,6 +2,7 @@
 # Builds Lumivex and runs every test; exits non-zero on any failure.
 #   LUMIVEX_BUILD_DIR   build tree (default: build)
 #   LUMIVEX_BUILD_TYPE  CMake build type (default: Release)
+#   LUMIVEX_JOBS        compilers and tests at once (default: every processor)
 #   further arguments go to CMake, e.g. -DLUMIVEX_SANITIZE=ON
 set -euo pipefail
 LUMIVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -12,4 +13,4 @@ lumivex_install_packages "${LUMIVEX_BUILD_PACKAGES[@]}" "${LUMIVEX_LIB_PACKAGES[
 
 build_dir=${LUMIVEX_BUILD_DIR:-$LUMIVEX_ROOT/build}
 lumivex_build "$build_dir" "${LUMIVEX_BUILD_TYPE:-Release}" "$@"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+ctest --test-dir "$build_dir" --output-on-failure -j "$(lumivex_jobs)"

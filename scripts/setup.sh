@@ -25,12 +25,17 @@ lumivex_install_packages() {
             --no-install-recommends "${missing[@]}"
 }
 
+# How many compilers and tests run at once: LUMIVEX_JOBS, or every processor.
+lumivex_jobs() {
+    echo "${LUMIVEX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+}
+
 # lumivex_build DIR BUILD_TYPE [CMAKE_ARGS...]: configure (once) and build.
 lumivex_build() {
     local dir=$1 type=$2
     shift 2
     local jobs
-    jobs=$(nproc 2>/dev/null || echo 2)
+    jobs=$(lumivex_jobs)
     cmake -S "$LUMIVEX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
         -DLUMIVEX_WERROR="${LUMIVEX_WERROR:-OFF}" "$@" >/dev/null &&
         cmake --build "$dir" -j "$jobs"
