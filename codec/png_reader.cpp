@@ -15,6 +15,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/memory_bound.h"
+#include "codec/over_white.h"
 #include "codec/unpacked_size_bound.h"
 
 namespace lumivex {
@@ -166,19 +167,6 @@ void readTransparency(Decoder& d, PngReader::Layout& layout, const std::string& 
     }
 }
 
-// Colour c of alpha a over white, both 8-bit, rounded to nearest (255 is odd: no ties).
-std::uint8_t over8(std::uint32_t c, std::uint32_t a) {
-    return static_cast<std::uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
-}
-
-// Colour c of alpha a over white, both 16-bit, scaled to 8 bits with one rounding to nearest:
-// (c a + 65535 (65535 - a)) / (65535 x 257). The divisor is odd: no ties.
-std::uint8_t over16(std::uint64_t c, std::uint64_t a) {
-    constexpr std::uint64_t kDivisor = std::uint64_t{65535} * 257;
-    const std::uint64_t twice = 2 * (c * a + 65535 * (65535 - a));
-    return static_cast<std::uint8_t>((twice + kDivisor) / (2 * kDivisor));
-}
-
 // One row of samples in the file's format and the pixels of it to convert.
 class RowConverter {
   public:
@@ -230,9 +218,9 @@ class RowConverter {
                                      shown);
                 }
                 const auto& entry = layout_.palette[index];
-                out[0] = over8(entry[2], entry[3]);
-                out[1] = over8(entry[1], entry[3]);
-                out[2] = over8(entry[0], entry[3]);
+                out[0] = overWhite8(entry[2], entry[3]);
+                out[1] = overWhite8(entry[1], entry[3]);
+                out[2] = overWhite8(entry[0], entry[3]);
                 return;
             }
             case SPNG_COLOR_TYPE_GRAYSCALE:
@@ -258,8 +246,8 @@ class RowConverter {
             }
         }
         for (int c = 0; c < 3; ++c) {
-            out[2 - c] = layout_.bitDepth == 16 ? over16(rgba[c], rgba[3])
-                                                : over8(rgba[c] * widen_, rgba[3] * widen_);
+            out[2 - c] = layout_.bitDepth == 16 ? overWhite16(rgba[c], rgba[3])
+                                                : overWhite8(rgba[c] * widen_, rgba[3] * widen_);
         }
     }
 
