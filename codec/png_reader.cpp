@@ -44,6 +44,10 @@ class Decoder {
                                            ? std::numeric_limits<std::uint32_t>::max()
                                            : static_cast<std::size_t>(fileBytes);
         spng_set_chunk_limits(context_, chunkLimit, kChunkCacheBytes);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        // A mutated chunk would almost never pass its checksum: the fuzzer reads past them.
+        spng_set_crc_action(context_, SPNG_CRC_USE, SPNG_CRC_USE);
+#endif
         status_ = spng_set_png_file(context_, stream);
     }
     ~Decoder() { spng_ctx_free(context_); }

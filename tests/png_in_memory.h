@@ -21,6 +21,7 @@ struct PngForm {
     std::vector<spng_plte_entry> palette;  // for indexed pictures
     std::optional<spng_trns> transparency;
     int compressionLevel = 6;
+    std::function<void(spng_ctx*)> extras;  // more chunks, set on the encoder
 };
 
 inline int pngChannels(int colourType) {
@@ -83,6 +84,9 @@ inline std::vector<std::uint8_t> pngInMemory(
     if (form.transparency) {
         spng_trns trns = *form.transparency;
         spng_set_trns(context, &trns);
+    }
+    if (form.extras) {
+        form.extras(context);
     }
     int code = spng_encode_image(context, pixels.data(), pixels.size(), SPNG_FMT_PNG,
                                  SPNG_ENCODE_FINALIZE);
