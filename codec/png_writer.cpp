@@ -1,3 +1,13 @@
+// The compression level, measured with libspng's adaptive filters on 4000 x 3000 pictures
+// (medians of three, on a busy machine, so 15 % either way):
+//   photo-like (bench/): levels 1-3 give 24.6 MB in about 1.5 s; 4-9 all give 22.5 MB (62 % of
+//     the raw pixels) in 1.8-2.5 s, without a trend between them;
+//   smooth gradients: 1-3 give 0.20 MB, 4-5 0.11 MB, 6 0.08 MB, 7-9 0.06 MB, all in 0.7-1.1 s;
+//   flat graphics: 1-3 give 0.17 MB, 4-9 0.05 MB, all in 0.6-1.1 s.
+// The filters, not deflate, take most of the time below level 4. Level 6, zlib's default, gives
+// the best size of photographs and nearly the best of graphics, while its longest match search
+// is half of level 7's and a thirty-second of level 9's, which bounds the time on hostile
+// pictures.
 #include "codec/png_writer.h"
 
 #include <spng.h>
