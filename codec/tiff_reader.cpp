@@ -1,5 +1,5 @@
-// TIFF pictures through libtiff: each strip or tile decoded by libtiff into one buffer of its
-// own, converted here row by row into blue, green, red.
+// TIFF pictures through libtiff: strips a row at a time, tiles a tile at a time, each
+// converted here into blue, green, red.
 #include "codec/tiff_reader.h"
 
 #include <algorithm>
@@ -35,7 +35,6 @@ struct TiffForm {
     bool tiled = false;
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
-    std::uint32_t rowsPerStrip = 0;
     std::array<std::array<std::uint8_t, 3>, 256> palette{};  // red, green, blue
 };
 
@@ -201,10 +200,6 @@ TiffForm readForm(TIFF* tiff, const std::string& path) {
             form.tileHeight == 0) {
             unsupported(path, "tiles without a size");
         }
-    } else {
-        form.rowsPerStrip =
-            std::clamp<std::uint32_t>(tagOr<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, form.height),
-                                      1, std::max<std::uint32_t>(form.height, 1));
     }
     return form;
 }
@@ -334,24 +329,19 @@ std::vector<std::uint8_t> buffer(std::uint64_t bytes) {
     return std::vector<std::uint8_t>(static_cast<std::size_t>(bytes));
 }
 
+// Strips row by row: libtiff unpacks each row as it is asked for, so that a picture of one
+// strip needs no buffer of the whole strip.
 void decodeStrips(const TiffHandle& handle, const TiffForm& form, Image& target,
                   const std::string& path) {
     const RowConverter converter(form);
-    const std::uint64_t stride = rowBytes(form, form.width);
-    std::vector<std::uint8_t> strip = buffer(stride * form.rowsPerStrip);
-    for (std::uint32_t first = 0, index = 0; first < form.height;
-         first += form.rowsPerStrip, ++index) {
-        const std::uint32_t rows = std::min(form.rowsPerStrip, form.height - first);
-        const auto wanted = static_cast<tmsize_t>(stride * rows);
-        if (TIFFReadEncodedStrip(handle.tiff(), index, strip.data(), wanted) != wanted) {
+    std::vector<std::uint8_t> row = buffer(rowBytes(form, form.width));
+    for (std::uint32_t y = 0; y < form.height; ++y) {
+        if (TIFFReadScanline(handle.tiff(), row.data(), y, 0) != 1) {
             damaged(path, handle);
         }
-        for (std::uint32_t r = 0; r < rows; ++r) {
-            const std::uint8_t* in = strip.data() + r * stride;
-            std::uint8_t* out = target.mutableRow(static_cast<int>(first + r));
-            if (!convertPlainRow(form, in, form.width, out)) {
-                converter.convert(in, form.width, out);
-            }
+        std::uint8_t* out = target.mutableRow(static_cast<int>(y));
+        if (!convertPlainRow(form, row.data(), form.width, out)) {
+            converter.convert(row.data(), form.width, out);
         }
     }
 }
@@ -399,9 +389,8 @@ TiffReader::TiffReader(InputFile file) : file_(std::move(file)) {
         unpacked, file_.size(),
         unpackRatio(tagOr<std::uint16_t>(handle.tiff(), TIFFTAG_COMPRESSION, COMPRESSION_NONE)),
         "TIFF", file_.path());
-    // The strip or tile buffer, beside the picture.
-    if (unpacked / std::max<std::uint64_t>(form.height, 1) > pictureMemoryBound() ||
-        (form.tiled && rowBytes(form, form.tileWidth) * form.tileHeight > pictureMemoryBound())) {
+    // The tile buffer, beside the picture.
+    if (form.tiled && rowBytes(form, form.tileWidth) * form.tileHeight > pictureMemoryBound()) {
         throw outOfMemoryError(file_.path(), form.width, form.height, pictureMemoryBound());
     }
     width_ = static_cast<int>(form.width);

@@ -40,6 +40,8 @@ bool encode(TiffHandle& handle, const Image& image, TiffCompression compression)
               TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
               TIFFSetField(tiff, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+    // Without differencing, LZW makes the 4000 x 3000 photo-like picture of bench/ larger than
+    // its raw pixels (39.1 MB for 36 MB); with it, 30.0 MB, for a quarter more time.
     if (ok && lzw) {
         ok = TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     }

@@ -28,15 +28,20 @@ struct TiffPage {
     std::function<std::uint32_t(int, int, int)> sample;
 };
 
+// Samples of any width, most significant bit first; 16-bit ones in the host's order, as libtiff
+// takes them.
 inline void packSample(std::uint8_t* row, std::size_t index, int bits, std::uint32_t value) {
     if (bits == 16) {
         const auto wide = static_cast<std::uint16_t>(value);
         std::memcpy(row + 2 * index, &wide, 2);
-    } else if (bits == 8) {
-        row[index] = static_cast<std::uint8_t>(value);
-    } else {
-        const std::size_t bit = index * bits;
-        row[bit / 8] |= static_cast<std::uint8_t>(value << (8 - bits - static_cast<int>(bit % 8)));
+        return;
+    }
+    const std::size_t first = index * static_cast<std::size_t>(bits);
+    for (int b = 0; b < bits; ++b) {
+        if ((value >> (bits - 1 - b)) & 1) {
+            const std::size_t bit = first + static_cast<std::size_t>(b);
+            row[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+        }
     }
 }
 
