@@ -13,13 +13,22 @@ namespace lumivex {
 // `spare` lends its pixel store to the result when nothing else uses it (see Image::recycled).
 // A row rule gets the RowStores of the result's size as its last argument.
 
+// The image a cycle writes its result into, never from the source's own store, which the cycle
+// still reads (the source passed as its own spare).
+inline Image cycleTarget(const Image& source, Image& spare) {
+    if (spare.sharesPixelsWith(source)) {
+        return Image::uninitialized(source.width(), source.height());
+    }
+    return Image::recycled(spare, source.width(), source.height());
+}
+
 // Point variant: rule(sourceRow, targetRow, width, stores) rewrites every pixel of every row.
 template <class RowRule>
 Image pointCycle(const Image& source, Image& spare, RowRule rule) {
     if (source.empty()) {
         return source;
     }
-    Image target = Image::recycled(spare, source.width(), source.height());
+    Image target = cycleTarget(source, spare);
     const RowStores stores = rowStoresFor(source.rowBytes() * source.height());
     for (int y = 0; y < source.height(); ++y) {
         rule(source.row(y), target.mutableRow(y), source.width(), stores);
@@ -55,7 +64,7 @@ Image neighbourhoodCycle(const Image& source, Image& spare, RowRule rule) {
     if (width < 3 || height < 3) {
         return source;
     }
-    Image target = Image::recycled(spare, width, height);
+    Image target = cycleTarget(source, spare);
     const RowStores stores = rowStoresFor(source.rowBytes() * height);
     std::memcpy(target.mutableRow(0), source.row(0), source.rowBytes());
     int y = 1;
