@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
+// What a replaced file passes on: its permissions, not its set-ID and sticky bits, which the
+// new file, owned by whoever saves, must not take from what may be another user's file.
+constexpr mode_t kPermissionBits = 0777;
 
 // The folder part of `path` with its separator, or "" for a bare name.
 std::string folderOf(const std::string& path) {
@@ -76,17 +79,21 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), shownPa
         temporaryPath_.clear();
         throw cannotCreateError(shownPath_, reason);
     }
-    // A replaced file keeps its permissions.
-    if (exists) {
-        fchmod(fd, existing.st_mode & 07777);
+    if (exists && fchmod(fd, existing.st_mode & kPermissionBits) != 0) {
+        failCreate(fd);
     }
     stream_ = fdopen(fd, "wb");
     if (stream_ == nullptr) {
-        const int reason = errno;
-        close(fd);
-        unlink(temporaryPath_.c_str());
-        throw cannotCreateError(shownPath_, reason);
+        failCreate(fd);
     }
+}
+
+void ReplacingFile::failCreate(int fd) {
+    const int reason = errno;
+    close(fd);
+    unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    throw cannotCreateError(shownPath_, reason);
 }
 
 ReplacingFile::~ReplacingFile() {
