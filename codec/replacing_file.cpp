@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "codec/codec_error.h"
+#include "codec/file_access.h"
 
 namespace lumivex {
 
@@ -33,17 +34,6 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// errno's reason why the existing file at `path` may not be replaced, or 0.
-int refusalToReplace(const std::string& path, const struct stat& status) {
-    if (S_ISDIR(status.st_mode)) {
-        return EISDIR;
-    }
-    if ((status.st_mode & 0222) == 0) {
-        return EACCES;
-    }
-    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
-}
-
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), shownPath_(path_) {
@@ -58,7 +48,7 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), shownPa
     struct stat existing {};
     const bool exists = stat(path_.c_str(), &existing) == 0;
     if (exists) {
-        if (const int refusal = refusalToReplace(path_, existing); refusal != 0) {
+        if (const int refusal = writeRefusal(path_, existing); refusal != 0) {
             throw cannotCreateError(shownPath_, refusal);
         }
     }
