@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "codec/codec_error.h"
+#include "codec/little_endian.h"
 #include "codec/memory_bound.h"
 
 namespace lumivex {
@@ -64,15 +65,6 @@ enum Compression : std::uint32_t {
     kBitFields = 3,
     kAlphaBitFields = 6,
 };
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 
 // The 8-bit value of a `bits`-wide channel value v: v's bits repeated from the top down.
 std::uint8_t replicate(std::uint32_t v, int bits) {
@@ -123,7 +115,7 @@ void BmpReader::readHeaders() {
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M') {
         invalid("it does not start with \"BM\"");
     }
-    const std::uint32_t dataOffset = le32(&fileHeader[10]);
+    const std::uint32_t dataOffset = littleEndian32(&fileHeader[10]);
 
     const std::uint32_t headerBytes = reader_.u32();
     const bool core = headerBytes == kCoreHeaderBytes;
@@ -141,17 +133,17 @@ void BmpReader::readHeaders() {
     std::uint32_t compression = kRgb;
     std::uint32_t coloursUsed = 0;
     if (core) {
-        width = le16(&info[4]);
-        height = le16(&info[6]);
-        planes = le16(&info[8]);
-        bitsPerPixel_ = le16(&info[10]);
+        width = littleEndian16(&info[4]);
+        height = littleEndian16(&info[6]);
+        planes = littleEndian16(&info[8]);
+        bitsPerPixel_ = littleEndian16(&info[10]);
     } else {
-        width = static_cast<std::int32_t>(le32(&info[4]));
-        height = static_cast<std::int32_t>(le32(&info[8]));
-        planes = le16(&info[12]);
-        bitsPerPixel_ = le16(&info[14]);
-        compression = le32(&info[16]);
-        coloursUsed = le32(&info[32]);
+        width = static_cast<std::int32_t>(littleEndian32(&info[4]));
+        height = static_cast<std::int32_t>(littleEndian32(&info[8]));
+        planes = littleEndian16(&info[12]);
+        bitsPerPixel_ = littleEndian16(&info[14]);
+        compression = littleEndian32(&info[16]);
+        coloursUsed = littleEndian32(&info[32]);
     }
     if (planes != 1) {
         invalid("its plane count is " + std::to_string(planes) + ", not 1");
@@ -199,7 +191,8 @@ void BmpReader::readHeaders() {
         const std::uint32_t maskCount = compression == kAlphaBitFields ? 4 : 3;
         std::array<std::uint32_t, 3> masks{};
         if (headerBytes >= kInfoHeaderBytes + 4 * maskCount) {
-            masks = {le32(&info[40]), le32(&info[44]), le32(&info[48])};
+            masks = {littleEndian32(&info[40]), littleEndian32(&info[44]),
+                     littleEndian32(&info[48])};
         } else {
             masks = {reader_.u32(), reader_.u32(), reader_.u32()};
             maskBytesAfterHeader = 4 * maskCount;
@@ -317,7 +310,7 @@ void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
         }
         case Encoding::BitFields16:
             for (std::ptrdiff_t x = 0; x < width; ++x) {
-                const std::uint32_t pixel = le16(in + 2 * x);
+                const std::uint32_t pixel = littleEndian16(in + 2 * x);
                 out[3 * x] = channelValue(channels_[0], pixel);
                 out[3 * x + 1] = channelValue(channels_[1], pixel);
                 out[3 * x + 2] = channelValue(channels_[2], pixel);
@@ -332,7 +325,7 @@ void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
                 break;
             }
             for (std::ptrdiff_t x = 0; x < width; ++x) {
-                const std::uint32_t pixel = le32(in + 4 * x);
+                const std::uint32_t pixel = littleEndian32(in + 4 * x);
                 out[3 * x] = channelValue(channels_[0], pixel);
                 out[3 * x + 1] = channelValue(channels_[1], pixel);
                 out[3 * x + 2] = channelValue(channels_[2], pixel);
