@@ -1,5 +1,5 @@
 #include "app/VistrelMainUnit.h"
-#include "app/application.h"
+#include "gui/application.h"
 #include "select/ImageFileSelect.h"
 
 int main(int argc, char* argv[]) {

@@ -1,4 +1,4 @@
-#include "app/paint_box.h"
+#include "gui/paint_box.h"
 
 #include <QImage>
 #include <QPaintEvent>

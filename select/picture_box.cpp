@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <utility>
 
-#include "app/paint_box.h"
+#include "gui/paint_box.h"
 
 namespace lumivex {
 
