@@ -225,7 +225,10 @@ void TImageSelectForm::LoadPreview(const QString& path) {
     const int width = picture->width();
     const int height = picture->height();
     Image& source = mainWindowBuffers().SourceBitmap;
-    // Released first, so that the old and the new picture are never held at once.
+    // SourceBitmap lets go of its old pixels before the new ones are allocated: they are freed
+    // first where no other buffer shares them (a picture previewed but not opened), and stay
+    // held where one does (after an Open, the other four). A failed allocation leaves
+    // SourceBitmap empty.
     source = Image();
     source = whiteImageFor(width, height, file);
     picture->decodeInto(source);
