@@ -13,14 +13,14 @@
 #include <optional>
 #include <string>
 
-#include "app/application.h"
-#include "app/busy_cursor.h"
-#include "app/designed_layout.h"
-#include "app/paint_box.h"
 #include "codec/save_format.h"
+#include "gui/application.h"
+#include "gui/busy_cursor.h"
+#include "gui/designed_layout.h"
+#include "gui/notice_box.h"
+#include "gui/paint_box.h"
 #include "select/ImageFileSelect.h"
 #include "select/file_list_box.h"
-#include "select/notice_box.h"
 
 namespace lumivex {
 

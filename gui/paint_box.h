@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -24,6 +25,10 @@ class PaintBox : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// The pixels of `part` of `image`, read where they are: valid while `image` lives unwritten.
+// `part` lies inside the image and is not empty.
+QImage wrapImage(const Image& image, const QRect& part);
 
 // Draws the part of `image` inside `exposed`, its top-left pixel at (0, 0), as a plain copy of
 // the pixels. Only that part of the image is read; an empty image draws nothing.

@@ -1,4 +1,4 @@
-#include "app/paint_box.h"
+#include "gui/paint_box.h"
 
 #include <QImage>
 #include <QPaintEvent>
@@ -13,16 +13,18 @@ void PaintBox::paintEvent(QPaintEvent* event) {
     emit paintRequested(painter, event->rect());
 }
 
+QImage wrapImage(const Image& image, const QRect& part) {
+    return QImage(image.row(part.top()) + part.left() * Image::kBytesPerPixel, part.width(),
+                  part.height(), image.stride(), QImage::Format_BGR888);
+}
+
 void drawImage(QPainter& painter, const Image& image, const QRect& exposed) {
     const QRect part = exposed & QRect(0, 0, image.width(), image.height());
     if (part.isEmpty()) {
         return;
     }
-    // Wraps the rows where they are, so that whatever conversion drawing needs touches only
-    // the part drawn.
-    const QImage pixels(image.row(part.top()) + part.left() * Image::kBytesPerPixel, part.width(),
-                        part.height(), image.stride(), QImage::Format_BGR888);
-    painter.drawImage(part.topLeft(), pixels);
+    // Wraps only the part drawn, so that whatever conversion drawing needs touches no more.
+    painter.drawImage(part.topLeft(), wrapImage(image, part));
 }
 
 }  // namespace lumivex
