@@ -61,6 +61,7 @@ TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
     // QScrollArea::setWidget turns background filling on; the surfaces have no background.
     PaintBox1->setAutoFillBackground(false);
     PaintBox2->setAutoFillBackground(false);
+    clientScrollArea->installEventFilter(this);
 
     const qreal scale = lumivex::designScale(*screen());
     outerSize_ = lumivex::scaled(size(), scale);
@@ -135,6 +136,17 @@ void TVistrelForm::FormResize() {
 void TVistrelForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     lumivex::runHandler([this] { FormResize(); });
+}
+
+// The window scrolls when it is smaller than its controls but has no keys of its own: a key that
+// the focused control leaves (the page keys on the transfer button) passes its scroll area by.
+bool TVistrelForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == clientScrollArea &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TVistrelForm::showEvent(QShowEvent* event) {
