@@ -1,5 +1,7 @@
 #include "app/VistrelMainUnit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -85,6 +87,14 @@ void TVistrelForm::createSaveDialog() {
     SavePictureDialog1->setNameFilters(
         {QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("JPEG (*.jpg)")});
     SavePictureDialog1->setDefaultSuffix(QStringLiteral("jpg"));
+    // The name field's completer shows its popup as a window of its own, which it hides only
+    // when the field loses the focus. Enter in that popup saves, and the dialog closes with the
+    // field still focused: the popup would stay on screen and take the next keystroke.
+    connect(SavePictureDialog1, &QDialog::finished, this, [this] {
+        for (const QCompleter* completer : SavePictureDialog1->findChildren<QCompleter*>()) {
+            completer->popup()->hide();
+        }
+    });
 }
 
 template <class Sender, class Signal, class... Args>

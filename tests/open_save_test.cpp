@@ -67,6 +67,7 @@ class OpenSaveTest : public QObject {
     void saveRereadsTheFileListKeepingItsIndex();
     void saveDialogRemembersNameAndFilterAndReplacesWithoutAsking();
     void commandQueuedBeforeTheSaveIsWhatIsWritten();
+    void nothingOfTheSaveDialogOutlastsIt();
 
   private:
     void start() {
@@ -415,6 +416,33 @@ void OpenSaveTest::commandQueuedBeforeTheSaveIsWhatIsWritten() {
                                   Qt::QueuedConnection);
     });
     QVERIFY(readBack(folder_->path("gray.bmp")) == lumivex::apply(lumivex::Command::Gray, a_));
+}
+
+// A typed name that matches a file in the folder opens the name completer's popup, a window of
+// its own; Enter then saves.
+void OpenSaveTest::nothingOfTheSaveDialogOutlastsIt() {
+    start();
+    open(true);
+    bool popupShown = false;
+    driver_->when(&saveDialog(), [&] {
+        auto* name = saveDialog().findChild<QLineEdit*>("fileNameEdit");
+        name->clear();
+        QTest::keyClicks(name, folder_->path("c.bmp"));
+        // The completer lists the folder once the dialog's file model has read it.
+        popupShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+        QWidget* keyboard = QApplication::activePopupWidget();
+        QTest::keyClick(keyboard != nullptr ? keyboard : name, Qt::Key_Return);
+    });
+    session_->choose("SaveAs");
+    QVERIFY(driver_->done());
+    QVERIFY(popupShown);
+    QVERIFY(readBack(folder_->path("c.bmp")) == a_);
+    QApplication::processEvents();
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QVERIFY2(!window->isVisible() || window == &session_->main(),
+                 qPrintable(window->metaObject()->className()));
+    }
 }
 
 QTEST_MAIN(OpenSaveTest)
