@@ -81,7 +81,6 @@ TImageSelectForm::TImageSelectForm(QWidget* parent)
     DriveComboBox1->setDirList(DirectoryListBox1);
     DirectoryListBox1->setFileList(FileListBox1);
     lumivex::runHandler([this] { DirectoryListBox1->setDirectory(QDir::currentPath()); });
-    FileListBox1->setFocus();
 
     // The controls run their events from their own code and catch failures only where Qt calls
     // them, so that a failure in DirectoryListBox1Change also ends the handler that moved the
@@ -111,8 +110,17 @@ void TImageSelectForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         centreOnScreen();
+        startKeyboardAnew();
         activationPending_ = true;
     }
+}
+
+// Runs before Qt hands the dialog's focus widget a focus-in for the new showing: left on the
+// button that closed the dialog, that focus-in would make it the default (autoDefault) with no
+// focus-out ever to give the default back, and Enter in the lists would press it.
+void TImageSelectForm::startKeyboardAnew() {
+    FileListBox1->setFocus();
+    BitBtn1->setDefault(true);
 }
 
 void TImageSelectForm::centreOnScreen() {
