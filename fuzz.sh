@@ -160,7 +160,8 @@ run_coverage() {
     for target in "${targets[@]}"; do
         mkdir -p "$fuzz_dir/corpus/$target"
         LLVM_PROFILE_FILE="$dir/profiles/$target.profraw" nice -n 19 "$dir/bin/fuzz_$target" \
-            "${fuzz_options[@]}" "$(dictionary_of "$target")" -runs=0 "$fuzz_dir/corpus/$target" "$dir/seeds/$target" \
+            "${fuzz_options[@]}" "$(dictionary_of "$target")" -runs=0 \
+            "$fuzz_dir/corpus/$target" "$dir/seeds/$target" \
             >"$dir/profiles/$target.log" 2>&1
         objects+=(-object "$dir/bin/fuzz_$target")
     done

@@ -7,6 +7,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -31,6 +32,18 @@ constexpr std::size_t kChunkCacheBytes = std::size_t{32} << 20;
 constexpr std::array<std::uint32_t, 7> kPassFirstColumn = {0, 4, 0, 2, 0, 1, 0};
 constexpr std::array<std::uint32_t, 7> kPassColumnStep = {8, 8, 4, 4, 2, 2, 1};
 
+// What a pixel of the file holds, as libspng hands it over.
+struct Layout {
+    int colourType = 0;
+    int bitDepth = 0;
+    int channels = 0;
+    bool interlaced = false;
+    bool hasKey = false;  // a tRNS colour key (gray or truecolour): that colour is clear
+    std::array<std::uint16_t, 3> key{};
+    int paletteSize = 0;
+    std::array<std::array<std::uint8_t, 4>, 256> palette{};  // red, green, blue, alpha
+};
+
 // A libspng decoder context reading `stream`, freed with its owner.
 class Decoder {
   public:
@@ -50,12 +63,18 @@ class Decoder {
 #endif
         status_ = spng_set_png_file(context_, stream);
     }
-    ~Decoder() { spng_ctx_free(context_); }
+    ~Decoder() {
+        spng_ctx_free(context_);
+    }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    spng_ctx* context() const { return context_; }
-    int status() const { return status_; }
+    spng_ctx* context() const {
+        return context_;
+    }
+    int status() const {
+        return status_;
+    }
 
   private:
     spng_ctx* context_;
@@ -109,21 +128,21 @@ int channelsOf(int colourType) {
 }
 
 // Bytes of one row in the file's sample format.
-std::uint64_t rowBytesOf(const PngReader::Layout& layout, std::uint32_t width) {
+std::uint64_t rowBytesOf(const Layout& layout, std::uint32_t width) {
     return (std::uint64_t{width} * layout.channels * layout.bitDepth + 7) / 8;
 }
 
-// The header and what the pixels need beside it (palette, transparency), read up to the first
-// image data; throws `fail(path, code)` when libspng refuses.
+// The form of the pixels, from the header chunk; throws `fail(path, code)` when libspng refuses
+// the file.
 template <typename Fail>
-PngReader::Layout readLayout(Decoder& d, spng_ihdr& header, const std::string& path, Fail fail) {
+Layout readLayout(Decoder& d, spng_ihdr& header, const std::string& path, Fail fail) {
     if (d.status() != 0) {
         fail(path, d.status());
     }
     if (const int code = spng_get_ihdr(d.context(), &header); code != 0) {
         fail(path, code);
     }
-    PngReader::Layout layout;
+    Layout layout;
     layout.colourType = header.color_type;
     layout.bitDepth = header.bit_depth;
     layout.channels = channelsOf(header.color_type);
@@ -131,8 +150,9 @@ PngReader::Layout readLayout(Decoder& d, spng_ihdr& header, const std::string& p
     return layout;
 }
 
-// Palette and colour key, which libspng reads on the way to the image data.
-void readTransparency(Decoder& d, PngReader::Layout& layout, const std::string& path) {
+// The palette and the transparency (palette alphas or a colour key), which libspng has read
+// on the way to the image data.
+void readPaletteAndTransparency(Decoder& d, Layout& layout, const std::string& path) {
     if (layout.colourType == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte{};
         if (const int code = spng_get_plte(d.context(), &plte); code != 0) {
@@ -171,10 +191,10 @@ void readTransparency(Decoder& d, PngReader::Layout& layout, const std::string& 
     }
 }
 
-// One row of samples in the file's format and the pixels of it to convert.
+// Converts pixels of a row in the file's sample format into blue, green, red over white.
 class RowConverter {
   public:
-    explicit RowConverter(const PngReader::Layout& layout) : layout_(layout) {
+    explicit RowConverter(const Layout& layout) : layout_(layout) {
         const int levels = (1 << std::min(layout.bitDepth, 8)) - 1;
         widen_ = 255 / levels;
     }
@@ -204,7 +224,8 @@ class RowConverter {
         }
     }
 
-    // Red, green, blue and alpha of a pixel at the file's depth (8 bits for fewer).
+    // Red, green, blue and alpha at the file's depth (widened to 8 bits when fewer), composited
+    // over white.
     void pixel(const std::uint8_t* in, std::uint32_t x, std::uint8_t* out,
                const std::string& path) const {
         const std::size_t base = std::size_t{x} * static_cast<std::size_t>(layout_.channels);
@@ -259,12 +280,12 @@ class RowConverter {
         return layout_.bitDepth == 16 ? 65535 : (1u << layout_.bitDepth) - 1;
     }
 
-    const PngReader::Layout& layout_;
+    const Layout& layout_;
     std::uint32_t widen_ = 1;  // 255 / the largest sample of fewer than 8 bits
 };
 
 // Opaque 8-bit colour and gray rows, the common case, without the general conversion.
-bool convertPlainRow(const PngReader::Layout& layout, const std::uint8_t* in, std::uint8_t* out,
+bool convertPlainRow(const Layout& layout, const std::uint8_t* in, std::uint8_t* out,
                      std::uint32_t width) {
     if (layout.interlaced || layout.hasKey || layout.bitDepth != 8) {
         return false;
@@ -325,7 +346,7 @@ void PngReader::decodeInto(Image& target) {
         code != 0) {
         failDecoding(file_.path(), code);
     }
-    readTransparency(d, layout, file_.path());
+    readPaletteAndTransparency(d, layout, file_.path());
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytesOf(layout, header.width)));
     const RowConverter converter(layout);
     std::uint8_t* const top = target.mutableRow(0);

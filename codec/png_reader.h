@@ -1,8 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "codec/input_file.h"
 #include "codec/picture_decoder.h"
 
@@ -30,18 +27,6 @@ class PngReader final : public PictureDecoder {
     // Throws a CodecError naming the file when the file is cut short or damaged (a bad
     // checksum, broken compressed data, a pixel outside the palette).
     void decodeInto(Image& target) override;
-
-    // What a pixel of the file holds, as libspng hands it over.
-    struct Layout {
-        int colourType = 0;
-        int bitDepth = 0;
-        int channels = 0;
-        bool interlaced = false;
-        bool hasKey = false;  // a tRNS colour key (gray or truecolour): that colour is clear
-        std::array<std::uint16_t, 3> key{};
-        int paletteSize = 0;
-        std::array<std::array<std::uint8_t, 4>, 256> palette{};  // red, green, blue, alpha
-    };
 
   private:
     InputFile file_;

@@ -6,10 +6,10 @@
 namespace lumivex {
 
 // The TIFF reader over libtiff, for the first page of a file in the baseline forms: bilevel,
-// gray of 1 to 16 bits (black or white as zero), palette of 1 to 8 bits, RGB of 8 or 16 bits,
-// with or without an alpha sample, in strips or tiles, uncompressed, LZW, Deflate or PackBits.
-// 16-bit samples round to the nearest 8-bit value; alpha is composited over white with exact
-// rounding. The orientation tag and colour profiles are ignored, as for the other formats.
+// gray of 1, 2, 4, 8 or 16 bits (black or white as zero), palette of 1, 2, 4 or 8 bits, RGB of
+// 8 or 16 bits, with or without an alpha sample, in strips or tiles, uncompressed, LZW, Deflate
+// or PackBits. 16-bit samples round to the nearest 8-bit value; alpha is composited over white with
+// exact rounding. The orientation tag and colour profiles are ignored, as for the other formats.
 class TiffReader final : public PictureDecoder {
   public:
     // Throws InvalidPicture for a file that libtiff cannot open as a TIFF, a CodecError naming
