@@ -145,8 +145,8 @@ TiffHandle::TiffHandle(TiffHandle&& other) noexcept
 
 namespace {
 
-TIFF* open(const std::string& name, const char* mode, TiffHandle::Source* source,
-           TiffMessages* messages, bool toSink) {
+TIFF* openClient(const std::string& name, const char* mode, TiffHandle::Source* source,
+                 TiffMessages* messages, bool toSink) {
     silenceProcessWideHandlers();
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) {
@@ -174,21 +174,21 @@ TiffHandle TiffHandle::reading(std::FILE* stream, std::uint64_t size, const std:
     handle.source_->stream = stream;
     handle.source_->size = size;
     // "m": no memory mapping.
-    handle.tiff_ = open(name, "rm", handle.source_.get(), handle.messages_.get(), false);
+    handle.tiff_ = openClient(name, "rm", handle.source_.get(), handle.messages_.get(), false);
     return handle;
 }
 
 TiffHandle TiffHandle::writing(std::FILE* stream, const std::string& name) {
     TiffHandle handle;
     handle.source_->stream = stream;
-    handle.tiff_ = open(name, "wm", handle.source_.get(), handle.messages_.get(), false);
+    handle.tiff_ = openClient(name, "wm", handle.source_.get(), handle.messages_.get(), false);
     return handle;
 }
 
 TiffHandle TiffHandle::writing(TiffMemorySink& sink, const std::string& name) {
     TiffHandle handle;
     handle.source_->sink = &sink;
-    handle.tiff_ = open(name, "wm", handle.source_.get(), handle.messages_.get(), true);
+    handle.tiff_ = openClient(name, "wm", handle.source_.get(), handle.messages_.get(), true);
     return handle;
 }
 
