@@ -7,9 +7,9 @@
 #                         (needs llvm-profdata-14 and llvm-cov-14, Debian package llvm-14)
 #   LUMIVEX_FUZZ_DIR      build tree (default: build-fuzz; coverage builds in DIR-coverage)
 # In the build tree: corpus/TARGET holds the inputs found, kept from run to run; seeds/TARGET
-# is made afresh from the BMP suite and from small JPEG files; findings/TARGET/ receives what
-# fails in this run (turn each into a file of tests/data/regressions/); logs/TARGET.log is
-# libFuzzer's output.
+# is made afresh from the BMP suite, from small JPEG files and from PNG and TIFF files of every
+# form their readers take; findings/TARGET/ receives what fails in this run (turn each into a
+# file of tests/data/regressions/); logs/TARGET.log is libFuzzer's output.
 set -euo pipefail
 LUMIVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$LUMIVEX_ROOT/scripts/setup.sh"
@@ -17,7 +17,7 @@ source "$LUMIVEX_ROOT/scripts/setup.sh"
 lumivex_install_packages "${LUMIVEX_BUILD_PACKAGES[@]}" "${LUMIVEX_LIB_PACKAGES[@]}" \
     "${LUMIVEX_TEST_PACKAGES[@]}" "${LUMIVEX_FUZZ_PACKAGES[@]}"
 
-targets=(bmp_reader jpeg_reader picture_load)
+targets=(bmp_reader jpeg_reader picture_load png_reader tiff_reader)
 fuzz_dir=${LUMIVEX_FUZZ_DIR:-$LUMIVEX_ROOT/build-fuzz}
 testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/tests/data}
 
@@ -26,9 +26,14 @@ testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/tests/data}
 # hang. 2.5 GB holds the largest picture an input may declare, libjpeg's buffers for it and
 # the sanitizers' shadow. The load path decodes every size it is given, so its inputs stay at
 # a few kilobytes; the readers' own targets decode small pictures only and take whole seeds.
-fuzz_options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1
-    -dict="$LUMIVEX_ROOT/fuzz/markers.dict")
-declare -A max_len=([bmp_reader]=65536 [jpeg_reader]=65536 [picture_load]=16384)
+fuzz_options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1)
+declare -A max_len=([bmp_reader]=65536 [jpeg_reader]=65536 [picture_load]=16384
+    [png_reader]=65536 [tiff_reader]=65536)
+# The words of each target's format; the BMP and JPEG ones share theirs.
+declare -A dictionary=([png_reader]=png_reader.dict [tiff_reader]=tiff_reader.dict)
+dictionary_of() {
+    echo "-dict=$LUMIVEX_ROOT/fuzz/${dictionary[$1]:-markers.dict}"
+}
 
 build_targets() {
     local dir=$1
@@ -41,7 +46,7 @@ build_targets() {
 make_seeds() {
     local dir=$1 bin=$2
     rm -rf "$dir"
-    mkdir -p "$dir"/{bmp_reader,jpeg_reader,picture_load}
+    mkdir -p "$dir"/{bmp_reader,jpeg_reader,picture_load,png_reader,tiff_reader}
     local file kind
     for kind in g q b x; do
         for file in "$testdata/bmpsuite/$kind"/*.bmp; do
@@ -75,11 +80,15 @@ EOF
     head -c 700 "$dir/jpeg_reader/baseline.jpg" >"$dir/jpeg_reader/cut-short.jpg"
     head -c 900 "$dir/jpeg_reader/progressive.jpg" >"$dir/jpeg_reader/progressive-cut-short.jpg"
     "$bin/fuzz_seed_jpegs" "$dir/jpeg_reader"
+    "$bin/fuzz_seed_pngs" "$dir/png_reader"
+    "$bin/fuzz_seed_tiffs" "$dir/tiff_reader"
     # What once went wrong is a good place to look again.
     for file in "$LUMIVEX_ROOT"/tests/data/regressions/*; do
         case $file in
             *.bmp) cp "$file" "$dir/bmp_reader/regression-$(basename "$file")" ;;
             *.jpg | *.jpeg) cp "$file" "$dir/jpeg_reader/regression-$(basename "$file")" ;;
+            *.png) cp "$file" "$dir/png_reader/regression-$(basename "$file")" ;;
+            *.tif | *.tiff) cp "$file" "$dir/tiff_reader/regression-$(basename "$file")" ;;
         esac
     done
     # The load target's first byte picks the name: 0 .bmp, 1 .jpg, 2 .jpeg, 3 .gif, 6 none.
@@ -107,7 +116,8 @@ run_fuzzing() {
         local corpora=("$fuzz_dir/corpus/$target" "$fuzz_dir/seeds/$target")
         local kept=$LUMIVEX_ROOT/fuzz/corpus/$target
         [ -d "$kept" ] && corpora+=("$kept")
-        nice -n 19 "$bin/fuzz_$target" "${fuzz_options[@]}" -max_len="${max_len[$target]}" \
+        nice -n 19 "$bin/fuzz_$target" "${fuzz_options[@]}" "$(dictionary_of "$target")" \
+            -max_len="${max_len[$target]}" \
             -max_total_time="$seconds" \
             -artifact_prefix="$fuzz_dir/findings/$target/" "${corpora[@]}" \
             >"$fuzz_dir/logs/$target.log" 2>&1 &
@@ -150,7 +160,8 @@ run_coverage() {
     for target in "${targets[@]}"; do
         mkdir -p "$fuzz_dir/corpus/$target"
         LLVM_PROFILE_FILE="$dir/profiles/$target.profraw" nice -n 19 "$dir/bin/fuzz_$target" \
-            "${fuzz_options[@]}" -runs=0 "$fuzz_dir/corpus/$target" "$dir/seeds/$target" \
+            "${fuzz_options[@]}" "$(dictionary_of "$target")" -runs=0 \
+            "$fuzz_dir/corpus/$target" "$dir/seeds/$target" \
             >"$dir/profiles/$target.log" 2>&1
         objects+=(-object "$dir/bin/fuzz_$target")
     done
