@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "core/image.h"
@@ -14,5 +15,10 @@ constexpr int kJpegQuality = 88;
 // at all. Throws CodecError: "Cannot create file ..." when the file cannot be created or
 // replaced, "JPEG error #N" when libjpeg fails.
 void writeJpeg(const Image& image, const std::string& path);
+
+// The same bytes to an open stream (standard output, say), flushed; nothing for an empty image.
+// Throws the "Cannot write the output stream" CodecError when writing fails, "JPEG error #N"
+// when libjpeg fails otherwise.
+void writeJpeg(const Image& image, std::FILE* stream);
 
 }  // namespace lumivex
