@@ -25,6 +25,7 @@
 #include "codec/netpbm_reader.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "codec/codec_error.h"
 #include "codec/memory_bound.h"

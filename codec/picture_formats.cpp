@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "codec/bmp_reader.h"
 #include "codec/bmp_stream_writer.h"
