@@ -80,7 +80,7 @@ void writeBmp(const Image& image, std::FILE* stream) {
         throw CodecError("Cannot write the picture as BMP: a BMP file holds at most 4 GiB");
     }
     emitBmp(image, [&](std::span<const std::uint8_t> bytes) { writeToStream(stream, bytes); });
-    finishStream(stream);
+    flushStream(stream);
 }
 
 }  // namespace lumivex

@@ -74,9 +74,9 @@ void writeJpeg(const Image& image, const std::string& path) {
 
 void writeJpeg(const Image& image, std::FILE* stream) {
     if (!image.empty()) {
-        compress(image, stream, {}, [](int error) { throw outputStreamError(error); });
+        compress(image, stream, {}, [](int error) { failStreamWrite(error); });
     }
-    finishStream(stream);
+    flushStream(stream);
 }
 
 }  // namespace lumivex

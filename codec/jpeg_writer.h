@@ -17,7 +17,7 @@ constexpr int kJpegQuality = 88;
 void writeJpeg(const Image& image, const std::string& path);
 
 // The same bytes to an open stream (standard output, say), flushed; nothing for an empty image.
-// Throws the "Cannot write the output stream" CodecError when writing fails, "JPEG error #N"
+// Throws the "Cannot write to the output stream" CodecError when writing fails, "JPEG error #N"
 // when libjpeg fails otherwise.
 void writeJpeg(const Image& image, std::FILE* stream);
 

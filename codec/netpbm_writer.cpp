@@ -39,7 +39,7 @@ void writePpm(const Image& image, const std::string& path) {
 
 void writePpm(const Image& image, std::FILE* stream) {
     emitPpm(image, [&](std::span<const std::uint8_t> bytes) { writeToStream(stream, bytes); });
-    finishStream(stream);
+    flushStream(stream);
 }
 
 }  // namespace lumivex

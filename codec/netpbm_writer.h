@@ -13,7 +13,7 @@ namespace lumivex {
 // replaced, "Cannot write file ..." when writing fails.
 void writePpm(const Image& image, const std::string& path);
 
-// The same bytes to an open stream, flushed; throws the "Cannot write the output stream"
+// The same bytes to an open stream, flushed; throws the "Cannot write to the output stream"
 // CodecError when writing fails.
 void writePpm(const Image& image, std::FILE* stream);
 

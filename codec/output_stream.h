@@ -4,19 +4,17 @@
 #include <cstdio>
 #include <span>
 
-#include "codec/codec_error.h"
-
 namespace lumivex {
 
-// Writing a picture to a stream that is already open (standard output, say) instead of to a
-// file that replaces another: the bytes go out as they come, so a failure may leave part of a
-// picture behind. Failures are the CodecError "Cannot write the output stream. R".
-CodecError outputStreamError(int errorNumber);
+// Pictures written to an open stream (standard output, a pipe) rather than to a named file.
 
-// Writes all of `bytes` to `stream`, or throws.
+// The "Cannot write to the output stream" CodecError for the error number of a failed write.
+[[noreturn]] void failStreamWrite(int errorNumber);
+
+// Writes `bytes` to `stream` and flushes it; throws the CodecError above on failure.
 void writeToStream(std::FILE* stream, std::span<const std::uint8_t> bytes);
 
-// Flushes `stream` and throws when any write to it failed.
-void finishStream(std::FILE* stream);
+// Flushes `stream`; throws the CodecError above on failure.
+void flushStream(std::FILE* stream);
 
 }  // namespace lumivex

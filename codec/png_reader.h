@@ -1,14 +1,24 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "codec/input_file.h"
 #include "codec/picture_decoder.h"
 
 namespace lumivex {
 
 // The PNG reader over libspng, in two steps. The constructor reads the header; decodeInto
-// decodes every colour type and bit depth, interlaced or not, to blue, green, red.
+// decodes the pixels of every colour type and bit depth, interlaced or not, as blue, green,
+// red: samples of fewer than 8 bits are widened exactly, 16-bit samples rounded to the nearest
+// 8-bit value, and transparency (an alpha channel or a tRNS chunk) composited over white with
+// exact rounding. Gamma, colour profiles and the other ancillary chunks are ignored: the pixels
+// are taken as stored, as for BMP and JPEG.
 class PngReader final : public PictureDecoder {
   public:
+    // Throws InvalidPicture for a file that is not a PNG picture (no PNG signature, a header
+    // libspng rejects), the out-of-memory CodecError for a picture too large to decode, and a
+    // CodecError naming the file for a picture far larger than the file can hold.
     explicit PngReader(InputFile file);
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
@@ -17,7 +27,21 @@ class PngReader final : public PictureDecoder {
     int height() const override { return height_; }
     bool coversEveryPixel() const override { return true; }
 
+    // Throws a CodecError naming the file when the file is cut short or damaged (a bad
+    // checksum, broken compressed data, a pixel outside the palette).
     void decodeInto(Image& target) override;
+
+    // What a pixel of the file holds, as libspng hands it over.
+    struct Layout {
+        int colourType = 0;
+        int bitDepth = 0;
+        int channels = 0;
+        bool interlaced = false;
+        bool hasKey = false;  // a tRNS colour key (gray or truecolour): that colour is clear
+        std::array<std::uint16_t, 3> key{};
+        int paletteSize = 0;
+        std::array<std::array<std::uint8_t, 4>, 256> palette{};  // red, green, blue, alpha
+    };
 
   private:
     InputFile file_;
