@@ -15,6 +15,8 @@
 #include "codec/netpbm_writer.h"
 #include "codec/picture.h"
 #include "codec/picture_formats.h"
+#include "codec/png_writer.h"
+#include "codec/tiff_writer.h"
 #include "core/command.h"
 #include "core/version.h"
 #include "tests/codec_scratch_folder.h"
@@ -173,10 +175,14 @@ TEST_F(CliTest, HelpListsEveryOptionOperationAndFormatAndVersionPrintsTheVersion
 TEST_F(CliTest, DashReadsStandardInputByItsSignatureAndWritesStandardOutputInTheFormatAsked) {
     writeJpeg(input_, folder_.file("in.jpg"));
     writePpm(input_, folder_.file("in.ppm"));
+    writePng(input_, folder_.file("in.png"));
+    writeTiff(input_, folder_.file("in.tif"));
     const Image fromJpeg = readImage(folder_.file("in.jpg"));
     const Image inverted = apply(Command::Invert, input_);
     writeBmp(inverted, folder_.file("inverted.bmp"));
     writePpm(inverted, folder_.file("inverted.ppm"));
+    writePng(inverted, folder_.file("inverted.png"));
+    writeTiff(inverted, folder_.file("inverted.tif"));
     struct Case {
         std::string stdinFile;
         std::vector<std::string> arguments;
@@ -186,6 +192,8 @@ TEST_F(CliTest, DashReadsStandardInputByItsSignatureAndWritesStandardOutputInThe
     const Case cases[] = {
         {"in.bmp", {"-", "-", "invert"}, "inverted.bmp", {}},
         {"in.ppm", {"-", "-", "--format", "ppm", "invert"}, "inverted.ppm", {}},
+        {"in.png", {"-", "-", "--format", "png", "invert"}, "inverted.png", {}},
+        {"in.tif", {"-", "-", "--format", "tif", "invert"}, "inverted.tif", {}},
         {"", {folder_.file("in.ppm"), "-", "invert"}, "inverted.bmp", {}},
         {"in.jpg", {"-", folder_.file("out.bmp")}, "", fromJpeg},
         {"in.ppm", {"-", folder_.file("out.bmp"), "invert"}, "", inverted},
@@ -243,15 +251,51 @@ TEST_F(CliTest, BatchWritesEveryGoodInputAndReportsTheBrokenOneOnOneLine) {
     EXPECT_EQ(written, (std::vector<std::string>{"a.bmp", "b.ppm", "c.bmp"}));
 }
 
-TEST_F(CliTest, BatchInTheFormatAskedSucceedsSilently) {
+TEST_F(CliTest, BatchWritesTheFormatAskedOrEachInputsOwnAndSucceedsSilently) {
     writeJpeg(input_, folder_.file("photo.jpeg"));
-    const std::string dir = folder_.file("out");
-    const Outcome outcome = run(
-        {"--out-dir", dir, "--format", "ppm", folder_.file("in.bmp"), folder_.file("photo.jpeg")});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out + outcome.err, "");
-    EXPECT_EQ(openPicture(dir + "/in.ppm").decode(), input_);
-    EXPECT_EQ(openPicture(dir + "/photo.ppm").decode(), readImage(folder_.file("photo.jpeg")));
+    writePng(input_, folder_.file("drawing.png"));
+    writeTiff(input_, folder_.file("scan.tiff"));
+    const Image photo = readImage(folder_.file("photo.jpeg"));
+    const std::vector<std::string> inputs = {folder_.file("in.bmp"), folder_.file("photo.jpeg"),
+                                             folder_.file("drawing.png"),
+                                             folder_.file("scan.tiff")};
+    struct Case {
+        std::string format;  // empty: each input's own
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"ppm", {"drawing.ppm", "in.ppm", "photo.ppm", "scan.ppm"}},
+        {"png", {"drawing.png", "in.png", "photo.png", "scan.png"}},
+        {"tif", {"drawing.tif", "in.tif", "photo.tif", "scan.tif"}},
+        {"", {"drawing.png", "in.bmp", "photo.jpg", "scan.tif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string dir = folder_.file("out-" + c.format);
+        std::vector<std::string> arguments = {"--out-dir", dir};
+        if (!c.format.empty()) {
+            arguments.insert(arguments.end(), {"--format", c.format});
+        }
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out + outcome.err, "");
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            written.push_back(entry.path().filename().string());
+        }
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.written);
+        for (const std::string& name : written) {
+            // The photograph is lossy as JPEG; in the lossless formats it is the decoded JPEG.
+            if (name.rfind("photo.", 0) != 0) {
+                EXPECT_EQ(openPicture(dir + "/" + name).decode(), input_) << name;
+            }
+        }
+        if (!c.format.empty()) {
+            EXPECT_EQ(openPicture(dir + "/photo." + c.format).decode(), photo);
+        }
+    }
 }
 
 TEST_F(CliTest, BatchOutputsThatClashOrReplaceAnInputAreRefusedBeforeAnyWork) {
