@@ -113,8 +113,10 @@ void libjpegFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
 }
 
-void save(benchmark::State& state, void (*write)(const Image&, const std::string&),
-          const char* name) {
+// The path form of a writer, which also has a stream form.
+using PathWriter = void (*)(const Image&, const std::string&);
+
+void save(benchmark::State& state, PathWriter write, const char* name) {
     const std::string file = files().file(name);
     for (auto _ : state) {
         write(photoPicture(), file);
@@ -250,9 +252,11 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("file/jpeg_load", load, &PictureFiles::jpeg)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("file/libjpeg_floor", libjpegFloor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("file/bmp_save", save, writeBmp, "saved.bmp")
+    benchmark::RegisterBenchmark("file/bmp_save", save, static_cast<PathWriter>(writeBmp),
+                                 "saved.bmp")
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("file/jpeg_save", save, writeJpeg, "saved.jpg")
+    benchmark::RegisterBenchmark("file/jpeg_save", save, static_cast<PathWriter>(writeJpeg),
+                                 "saved.jpg")
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("file/png_load", loadWith<PngReader>, &PictureFiles::png)
         ->Unit(benchmark::kMillisecond);
