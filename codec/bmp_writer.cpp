@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "codec/bmp_stream_writer.h"
 #include "codec/codec_error.h"
 #include "codec/output_stream.h"
 #include "codec/replacing_file.h"

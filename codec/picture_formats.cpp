@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "codec/bmp_reader.h"
-#include "codec/bmp_stream_writer.h"
 #include "codec/bmp_writer.h"
 #include "codec/codec_error.h"
 #include "codec/file_extension.h"
