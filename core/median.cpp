@@ -212,7 +212,7 @@ void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
 void MedianRows::pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targetBelow, int width,
                       RowStores stores) const {
 #if LUMIVEX_X86_KERNELS
-    if (kernelInstructionSet() == InstructionSet::Avx2) {
+    if (kernelInstructionSet() >= InstructionSet::Avx2) {
         medianRowPairAvx2(rows, target, targetBelow, width, stores);
         return;
     }
