@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/avx2_row_writer.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
+#include "core/wide_vectors.h"
 
 namespace lumivex {
 
@@ -66,76 +66,92 @@ LUMIVEX_SSSE3 void prewittRowSsse3(const std::uint8_t* above, const std::uint8_t
 //   P = b+ - a-,  Q = b- - a+,  D = b0 - a0,  E = r+ - r-
 //   Sobel:   V = P + Q + 2D,  H = (P - Q) + 2E
 //   Prewitt: V = P + Q + D,   H = (Q - P) - E
-// Each difference is one multiply-add of interleaved byte pairs into 16-bit lanes; packing the
-// larger of V and H with unsigned saturation clamps it to 0..255.
-template <bool kSobel>
+// computed in 16-bit words on the even and the odd bytes of N bytes apart, which needs no
+// shuffle of bytes between the halves of a register.
+template <std::size_t N, bool kSobel>
 struct EdgeVector {
+    using Bytes = wide::Bytes<N>;
+    using Words = wide::Words<N>;
+    using SignedWords = wide::SignedWords<N>;
+
     const std::uint8_t* above;
     const std::uint8_t* row;
     const std::uint8_t* below;
 
-    // The bytes of x and y alternating, from the low or the high half of each 128-bit lane.
-    template <bool kHigh>
-    LUMIVEX_AVX2_INLINE static __m256i interleave(__m256i x, __m256i y) {
-        return kHigh ? _mm256_unpackhi_epi8(x, y) : _mm256_unpacklo_epi8(x, y);
+    // The even bytes of `bytes` as words (kOdd false), or the odd ones.
+    template <bool kOdd>
+    LUMIVEX_KERNEL_INLINE static SignedWords half(const Bytes& bytes) {
+        const Words words = reinterpret_cast<const Words&>(bytes);
+        return reinterpret_cast<SignedWords>(kOdd ? words >> 8 : words & 0xFF);
     }
 
-    // max(V, H) for the low or the high half of each lane's bytes, as 16-bit lanes.
-    template <bool kHigh>
-    LUMIVEX_AVX2_INLINE __m256i stronger(std::size_t i) const {
-        const __m256i plusMinus = _mm256_set1_epi16(static_cast<std::int16_t>(0xFF01));   // 1, -1
-        const __m256i twiceMinus = _mm256_set1_epi16(static_cast<std::int16_t>(0xFE02));  // 2, -2
-        const __m256i minusPlus = _mm256_set1_epi16(static_cast<std::int16_t>(0x01FF));   // -1, 1
-        using avx2::load;
-        const __m256i p = _mm256_maddubs_epi16(
-            interleave<kHigh>(load(below + i + 3), load(above + i - 3)), plusMinus);
-        const __m256i q = _mm256_maddubs_epi16(
-            interleave<kHigh>(load(below + i - 3), load(above + i + 3)), plusMinus);
-        const __m256i d = _mm256_maddubs_epi16(interleave<kHigh>(load(below + i), load(above + i)),
-                                               kSobel ? twiceMinus : plusMinus);
-        const __m256i e =
-            _mm256_maddubs_epi16(interleave<kHigh>(load(row + i + 3), load(row + i - 3)),
-                                 kSobel ? twiceMinus : minusPlus);
-        const __m256i vertical = _mm256_add_epi16(_mm256_add_epi16(p, q), d);
-        const __m256i across = kSobel ? _mm256_sub_epi16(p, q) : _mm256_sub_epi16(q, p);
-        return _mm256_max_epi16(vertical, _mm256_add_epi16(across, e));
+    // max(V, H) clamped to 0..255, for the even or the odd bytes.
+    template <bool kOdd>
+    LUMIVEX_KERNEL_INLINE static SignedWords stronger(const Bytes (&s)[8]) {
+        enum { kAboveLeft, kAbove, kAboveRight, kLeft, kRight, kBelowLeft, kBelow, kBelowRight };
+        const SignedWords p = half<kOdd>(s[kBelowRight]) - half<kOdd>(s[kAboveLeft]);
+        const SignedWords q = half<kOdd>(s[kBelowLeft]) - half<kOdd>(s[kAboveRight]);
+        const SignedWords d = half<kOdd>(s[kBelow]) - half<kOdd>(s[kAbove]);
+        const SignedWords e = half<kOdd>(s[kRight]) - half<kOdd>(s[kLeft]);
+        const SignedWords vertical = kSobel ? (p + q) + (d + d) : (p + q) + d;
+        const SignedWords horizontal = kSobel ? (p - q) + (e + e) : (q - p) - e;
+        const SignedWords zero{};
+        return wide::min(wide::max(wide::max(vertical, horizontal), zero), zero + 255);
     }
 
-    LUMIVEX_AVX2_INLINE __m256i operator()(std::size_t i) const {
-        return _mm256_packus_epi16(stronger<false>(i), stronger<true>(i));
+    LUMIVEX_KERNEL_INLINE Bytes operator()(std::size_t i) const {
+        const Bytes samples[8] = {wide::load<N>(above + i - 3), wide::load<N>(above + i),
+                                  wide::load<N>(above + i + 3), wide::load<N>(row + i - 3),
+                                  wide::load<N>(row + i + 3),   wide::load<N>(below + i - 3),
+                                  wide::load<N>(below + i),     wide::load<N>(below + i + 3)};
+        const Words even = reinterpret_cast<Words>(stronger<false>(samples));
+        const Words odd = reinterpret_cast<Words>(stronger<true>(samples));
+        return reinterpret_cast<Bytes>(even | odd << 8);
     }
 };
 
-// The narrowest row whose interior, 3 x (width - 2) bytes, holds one vector.
-constexpr int kAvx2Width = 13;
-
 // Through the cache whatever the cycle asks, as for the median.
-template <bool kSobel>
-LUMIVEX_AVX2_INLINE void edgeRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
-                                     const std::uint8_t* below, std::uint8_t* target, int width) {
+template <std::size_t N, bool kSobel>
+LUMIVEX_KERNEL_INLINE void edgeRowVectors(const std::uint8_t* above, const std::uint8_t* row,
+                                          const std::uint8_t* below, std::uint8_t* target,
+                                          int width, RowStores stores) {
+    if (width < wide::kInteriorVectorWidth<N>) {
+        if constexpr (kSobel) {
+            sobelRowPlain(above, row, below, target, width, stores);
+        } else {
+            prewittRowPlain(above, row, below, target, width, stores);
+        }
+        return;
+    }
     const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
-    avx2::writeBytes(target, Image::kBytesPerPixel, end, RowStores::Cached,
-                     EdgeVector<kSobel>{above, row, below});
+    const EdgeVector<N, kSobel> edge{above, row, below};
+    wide::forEachVector<N>(Image::kBytesPerPixel, end, [&](std::size_t i) LUMIVEX_KERNEL_LAMBDA {
+        wide::store(target + i, edge(i));
+    });
 }
 
 LUMIVEX_AVX2 void sobelRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
                                const std::uint8_t* below, std::uint8_t* target, int width,
                                RowStores stores) {
-    if (width < kAvx2Width) {
-        sobelRowPlain(above, row, below, target, width, stores);
-        return;
-    }
-    edgeRowAvx2<true>(above, row, below, target, width);
+    edgeRowVectors<32, true>(above, row, below, target, width, stores);
 }
 
 LUMIVEX_AVX2 void prewittRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
                                  const std::uint8_t* below, std::uint8_t* target, int width,
                                  RowStores stores) {
-    if (width < kAvx2Width) {
-        prewittRowPlain(above, row, below, target, width, stores);
-        return;
-    }
-    edgeRowAvx2<false>(above, row, below, target, width);
+    edgeRowVectors<32, false>(above, row, below, target, width, stores);
+}
+
+LUMIVEX_AVX512 void sobelRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
+                                   const std::uint8_t* below, std::uint8_t* target, int width,
+                                   RowStores stores) {
+    edgeRowVectors<64, true>(above, row, below, target, width, stores);
+}
+
+LUMIVEX_AVX512 void prewittRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
+                                     const std::uint8_t* below, std::uint8_t* target, int width,
+                                     RowStores stores) {
+    edgeRowVectors<64, false>(above, row, below, target, width, stores);
 }
 
 #endif
@@ -144,12 +160,12 @@ LUMIVEX_AVX2 void prewittRowAvx2(const std::uint8_t* above, const std::uint8_t* 
 
 void sobelRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
               std::uint8_t* target, int width, RowStores stores) {
-    LUMIVEX_DISPATCH(sobelRow, above, row, below, target, width, stores);
+    LUMIVEX_DISPATCH_AVX512(sobelRow, above, row, below, target, width, stores);
 }
 
 void prewittRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                 std::uint8_t* target, int width, RowStores stores) {
-    LUMIVEX_DISPATCH(prewittRow, above, row, below, target, width, stores);
+    LUMIVEX_DISPATCH_AVX512(prewittRow, above, row, below, target, width, stores);
 }
 
 }  // namespace lumivex

@@ -5,14 +5,18 @@
 // Row kernels come in one variant per instruction set, and each call runs the variant of
 // kernelInstructionSet(): plain C++ compiled for the baseline and again for SSSE3 (the byte
 // loops vectorise well once three-byte pixels can be shuffled), and for AVX2 and AVX-512 either
-// the same C++ or intrinsics where the compiler's code falls short.
+// the same C++, intrinsics where the compiler's code falls short, or one kernel written in the
+// compiler's vector types at each set's register size (core/wide_vectors.h).
 //
 // A kernel's plain body is LUMIVEX_KERNEL_INLINE, so that it is compiled anew inside each
 // variant; so must be every helper it calls in its loops.
 #if defined(__GNUC__) || defined(__clang__)
 #define LUMIVEX_KERNEL_INLINE inline __attribute__((always_inline))
+// For a lambda inside a kernel's plain body, which is inlined with it into each variant.
+#define LUMIVEX_KERNEL_LAMBDA __attribute__((always_inline))
 #else
 #define LUMIVEX_KERNEL_INLINE inline
+#define LUMIVEX_KERNEL_LAMBDA
 #endif
 
 #if defined(LUMIVEX_VECTOR_CLONES) && defined(__x86_64__) && \
