@@ -13,11 +13,9 @@
 #if LUMIVEX_X86_KERNELS
 
 // Every function that takes or gives these vectors is inlined into its kernel, so no call ever
-// passes one by the ABI that GCC warns has changed for them; the warning holds for the kernels'
-// files too, which is why it is not popped again.
-#if defined(__GNUC__) && !defined(__clang__)
+// passes one by the ABI that the compilers warn has changed for them; the warning holds for the
+// kernels' files too, which is why it is not popped again.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace lumivex::wide {
 
