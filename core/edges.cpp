@@ -66,8 +66,8 @@ LUMIVEX_SSSE3 void prewittRowSsse3(const std::uint8_t* above, const std::uint8_t
 //   P = b+ - a-,  Q = b- - a+,  D = b0 - a0,  E = r+ - r-
 //   Sobel:   V = P + Q + 2D,  H = (P - Q) + 2E
 //   Prewitt: V = P + Q + D,   H = (Q - P) - E
-// computed in 16-bit words on the even and the odd bytes of N bytes apart, which needs no
-// shuffle of bytes between the halves of a register.
+// Each sum is taken in 16-bit words, for the even and for the odd bytes of a vector apart, which
+// needs no shuffle of bytes between the halves of a register.
 template <std::size_t N, bool kSobel>
 struct EdgeVector {
     using Bytes = wide::Bytes<N>;
@@ -81,7 +81,7 @@ struct EdgeVector {
     // The even bytes of `bytes` as words (kOdd false), or the odd ones.
     template <bool kOdd>
     LUMIVEX_KERNEL_INLINE static SignedWords half(const Bytes& bytes) {
-        const Words words = reinterpret_cast<const Words&>(bytes);
+        const Words words = reinterpret_cast<Words>(bytes);
         return reinterpret_cast<SignedWords>(kOdd ? words >> 8 : words & 0xFF);
     }
 
