@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/image.h"
+#include "core/median_vectors.h"
 #include "core/vector_clones.h"
-#include "core/wide_vectors.h"
 
 namespace lumivex {
 
@@ -93,44 +93,7 @@ LUMIVEX_SSSE3 void medianRowSsse3(const std::uint8_t* above, const std::uint8_t*
     medianRowPlain(above, row, below, target, width, stores);
 }
 
-// The lowest, middle and highest of three byte vectors, lane by lane.
-template <std::size_t N>
-struct SortedColumn {
-    wide::Bytes<N> low;
-    wide::Bytes<N> middle;
-    wide::Bytes<N> high;
-};
-
-// The column of a and of the pair already sorted into smaller and larger.
-template <class Bytes>
-LUMIVEX_KERNEL_INLINE auto sortColumn(const Bytes& smaller, const Bytes& larger, const Bytes& a) {
-    using wide::max;
-    using wide::min;
-    return SortedColumn<sizeof(Bytes)>{min(smaller, a), max(smaller, min(larger, a)),
-                                       max(larger, a)};
-}
-
-template <class Bytes>
-LUMIVEX_KERNEL_INLINE Bytes median3(const Bytes& a, const Bytes& b, const Bytes& c) {
-    return wide::max(wide::min(a, b), wide::min(wide::max(a, b), c));
-}
-
-// The median of 3 x 3 of a merged neighbourhood from its three sorted columns.
-template <std::size_t N>
-LUMIVEX_KERNEL_INLINE wide::Bytes<N> mergeColumns(const SortedColumn<N>& left,
-                                                  const SortedColumn<N>& centre,
-                                                  const SortedColumn<N>& right) {
-    using wide::max;
-    using wide::min;
-    const wide::Bytes<N> lows = max(max(left.low, centre.low), right.low);
-    const wide::Bytes<N> middles = median3(left.middle, centre.middle, right.middle);
-    const wide::Bytes<N> highs = min(min(left.high, centre.high), right.high);
-    return median3(lows, middles, highs);
-}
-
-// The same rule as the plain kernel on N bytes at once, its three columns sorted in registers.
-// Its stores go through the cache whatever the cycle asks: beside streamed stores, a kernel that
-// reads three rows around each vector ran markedly slower.
+// The vector kernels need a row of one vector at least; the plain one takes narrower rows.
 template <std::size_t N>
 LUMIVEX_KERNEL_INLINE void medianRowVectors(const std::uint8_t* above, const std::uint8_t* row,
                                             const std::uint8_t* below, std::uint8_t* target,
@@ -139,20 +102,9 @@ LUMIVEX_KERNEL_INLINE void medianRowVectors(const std::uint8_t* above, const std
         medianRowPlain(above, row, below, target, width, stores);
         return;
     }
-    const auto column = [&](std::size_t i) LUMIVEX_KERNEL_LAMBDA {
-        const wide::Bytes<N> b = wide::load<N>(row + i);
-        const wide::Bytes<N> c = wide::load<N>(below + i);
-        return sortColumn(wide::min(b, c), wide::max(b, c), wide::load<N>(above + i));
-    };
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
-    wide::forEachVector<N>(Image::kBytesPerPixel, end, [&](std::size_t i) LUMIVEX_KERNEL_LAMBDA {
-        wide::store(target + i, mergeColumns(column(i - 3), column(i), column(i + 3)));
-    });
+    wide::medianRow<N>(above, row, below, target, width);
 }
 
-// Two target rows at once: the columns of rows y - 1 to y + 1 and of rows y to y + 2 share the
-// sorted pair of rows y and y + 1, which saves a sixth of the column comparisons and a third of
-// the loads.
 template <std::size_t N>
 LUMIVEX_KERNEL_INLINE void medianRowPairVectors(const MedianRows::Rows& rows, std::uint8_t* target,
                                                 std::uint8_t* targetBelow, int width,
@@ -162,26 +114,7 @@ LUMIVEX_KERNEL_INLINE void medianRowPairVectors(const MedianRows::Rows& rows, st
         medianRowPlain(rows.row, rows.below, rows.belowNext, targetBelow, width, stores);
         return;
     }
-    struct Pair {
-        SortedColumn<N> upper;
-        SortedColumn<N> lower;
-    };
-    const auto columns = [&](std::size_t i) LUMIVEX_KERNEL_LAMBDA {
-        const wide::Bytes<N> b = wide::load<N>(rows.row + i);
-        const wide::Bytes<N> c = wide::load<N>(rows.below + i);
-        const wide::Bytes<N> smaller = wide::min(b, c);
-        const wide::Bytes<N> larger = wide::max(b, c);
-        return Pair{sortColumn(smaller, larger, wide::load<N>(rows.above + i)),
-                    sortColumn(smaller, larger, wide::load<N>(rows.belowNext + i))};
-    };
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
-    wide::forEachVector<N>(Image::kBytesPerPixel, end, [&](std::size_t i) LUMIVEX_KERNEL_LAMBDA {
-        const Pair left = columns(i - 3);
-        const Pair centre = columns(i);
-        const Pair right = columns(i + 3);
-        wide::store(target + i, mergeColumns(left.upper, centre.upper, right.upper));
-        wide::store(targetBelow + i, mergeColumns(left.lower, centre.lower, right.lower));
-    });
+    wide::medianRowPair<N>(rows, target, targetBelow, width);
 }
 
 LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
