@@ -19,7 +19,7 @@ lumivex_install_packages "${LUMIVEX_BUILD_PACKAGES[@]}" "${LUMIVEX_LIB_PACKAGES[
 
 targets=(bmp_reader jpeg_reader picture_load)
 fuzz_dir=${LUMIVEX_FUZZ_DIR:-$LUMIVEX_ROOT/build-fuzz}
-testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/../shared/testdata}
+testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/tests/data}
 
 # Per input: the readers promise well under a second for a file of a few kilobytes, and
 # libFuzzer's instrumentation slows the per-pixel loops about ten times, so ten seconds is a

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "codec/codec_error.h"
+#include "codec/little_endian.h"
 #include "codec/memory_bound.h"
 
 namespace lumivex {
@@ -64,15 +65,6 @@ enum Compression : std::uint32_t {
     kBitFields = 3,
     kAlphaBitFields = 6,
 };
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
 
 // The 8-bit value of a `bits`-wide channel value v: v's bits repeated from the top down.
 std::uint8_t replicate(std::uint32_t v, int bits) {
@@ -117,53 +109,87 @@ void BmpReader::invalid(const std::string& reason) const {
         displayPath(file_.path()));
 }
 
+// The fields of the information header that the reader uses.
+struct BmpReader::InfoHeader {
+    std::uint32_t bytes = 0;  // the header's own size
+    bool core = false;        // the OS/2 1.x header, whose fields are 16 bits wide
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // without the sign that marks top-down rows
+    std::uint32_t compression = kRgb;
+    std::uint32_t coloursUsed = 0;
+    // The header's bytes; the fields a shorter header lacks read as zero.
+    std::array<std::uint8_t, kLongestKnownHeader> raw{};
+};
+
 void BmpReader::readHeaders() {
+    const std::uint32_t dataOffset = readFileHeader();
+    const InfoHeader header = readInfoHeader();
+    const std::uint64_t tableStart =
+        kFileHeaderBytes + std::uint64_t{header.bytes} + readEncoding(header);
+    const std::uint64_t tableEnd = readPalette(header, tableStart, dataOffset);
+    // An offset that points into the headers is taken as missing.
+    pixelOffset_ = dataOffset >= tableStart ? dataOffset : tableEnd;
+
+    checkPictureFitsMemory(static_cast<std::uint64_t>(header.width),
+                           static_cast<std::uint64_t>(header.height), file_.path());
+    width_ = static_cast<int>(header.width);
+    height_ = static_cast<int>(header.height);
+    if (width_ != 0 && height_ != 0) {
+        rowStride_ = (rowBits() + 31) / 32 * 4;
+        checkDataFits();
+    }
+}
+
+std::uint32_t BmpReader::readFileHeader() {
     std::array<std::uint8_t, kFileHeaderBytes> fileHeader{};
     reader_.read(fileHeader);
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M') {
         invalid("it does not start with \"BM\"");
     }
-    const std::uint32_t dataOffset = le32(&fileHeader[10]);
+    return littleEndian32(&fileHeader[10]);
+}
 
-    const std::uint32_t headerBytes = reader_.u32();
-    const bool core = headerBytes == kCoreHeaderBytes;
-    if (!core && headerBytes < 16) {
-        invalid("its header size " + std::to_string(headerBytes) + " is unknown");
+BmpReader::InfoHeader BmpReader::readInfoHeader() {
+    InfoHeader header;
+    header.bytes = reader_.u32();
+    header.core = header.bytes == kCoreHeaderBytes;
+    if (!header.core && header.bytes < 16) {
+        invalid("its header size " + std::to_string(header.bytes) + " is unknown");
     }
-    // The fields a shorter header lacks read as zero.
-    std::array<std::uint8_t, kLongestKnownHeader> info{};
-    reader_.read(std::span(info).subspan(4, std::min<std::size_t>(headerBytes, info.size()) - 4));
-    reader_.seek(kFileHeaderBytes + std::uint64_t{headerBytes});
+    std::array<std::uint8_t, kLongestKnownHeader>& info = header.raw;
+    reader_.read(std::span(info).subspan(4, std::min<std::size_t>(header.bytes, info.size()) - 4));
+    reader_.seek(kFileHeaderBytes + std::uint64_t{header.bytes});
 
-    std::int64_t width = 0;
-    std::int64_t height = 0;
     int planes = 0;
-    std::uint32_t compression = kRgb;
-    std::uint32_t coloursUsed = 0;
-    if (core) {
-        width = le16(&info[4]);
-        height = le16(&info[6]);
-        planes = le16(&info[8]);
-        bitsPerPixel_ = le16(&info[10]);
+    if (header.core) {
+        header.width = littleEndian16(&info[4]);
+        header.height = littleEndian16(&info[6]);
+        planes = littleEndian16(&info[8]);
+        bitsPerPixel_ = littleEndian16(&info[10]);
     } else {
-        width = static_cast<std::int32_t>(le32(&info[4]));
-        height = static_cast<std::int32_t>(le32(&info[8]));
-        planes = le16(&info[12]);
-        bitsPerPixel_ = le16(&info[14]);
-        compression = le32(&info[16]);
-        coloursUsed = le32(&info[32]);
+        header.width = static_cast<std::int32_t>(littleEndian32(&info[4]));
+        header.height = static_cast<std::int32_t>(littleEndian32(&info[8]));
+        planes = littleEndian16(&info[12]);
+        bitsPerPixel_ = littleEndian16(&info[14]);
+        header.compression = littleEndian32(&info[16]);
+        header.coloursUsed = littleEndian32(&info[32]);
     }
     if (planes != 1) {
         invalid("its plane count is " + std::to_string(planes) + ", not 1");
     }
-    if (width < 0) {
+    if (header.width < 0) {
         invalid("its width is negative");
     }
-    topDown_ = height < 0;
-    height = topDown_ ? -height : height;
+    topDown_ = header.height < 0;
+    header.height = topDown_ ? -header.height : header.height;
+    return header;
+}
 
+std::uint64_t BmpReader::readEncoding(const InfoHeader& header) {
     // OS/2 2.x reuses compression 3 and 4 for Huffman and RLE24, which are not supported.
-    const bool os2 = !core && (headerBytes < kInfoHeaderBytes || headerBytes == kOs2HeaderBytes);
+    const bool os2 =
+        !header.core && (header.bytes < kInfoHeaderBytes || header.bytes == kOs2HeaderBytes);
+    const std::uint32_t compression = header.compression;
     const int bits = bitsPerPixel_;
     std::uint64_t maskBytesAfterHeader = 0;
     if (compression == kRgb) {
@@ -198,8 +224,9 @@ void BmpReader::readHeaders() {
         // The masks follow a 40-byte header; longer headers hold them.
         const std::uint32_t maskCount = compression == kAlphaBitFields ? 4 : 3;
         std::array<std::uint32_t, 3> masks{};
-        if (headerBytes >= kInfoHeaderBytes + 4 * maskCount) {
-            masks = {le32(&info[40]), le32(&info[44]), le32(&info[48])};
+        if (header.bytes >= kInfoHeaderBytes + 4 * maskCount) {
+            masks = {littleEndian32(&header.raw[40]), littleEndian32(&header.raw[44]),
+                     littleEndian32(&header.raw[48])};
         } else {
             masks = {reader_.u32(), reader_.u32(), reader_.u32()};
             maskBytesAfterHeader = 4 * maskCount;
@@ -212,40 +239,34 @@ void BmpReader::readHeaders() {
     if (isRunLength() && topDown_) {
         invalid("its run-length data is stored top-down");
     }
+    return maskBytesAfterHeader;
+}
 
-    const std::uint64_t tableStart =
-        kFileHeaderBytes + std::uint64_t{headerBytes} + maskBytesAfterHeader;
-    std::uint64_t tableEnd = tableStart;
-    if (bits <= 8) {
-        const std::uint64_t entryBytes = core ? 3 : 4;
-        std::uint64_t entries = coloursUsed == 0 ? std::uint64_t{1} << bits
-                                                 : std::min<std::uint64_t>(coloursUsed, 1u << bits);
-        // A table cut short by the pixel data's offset has only the entries before it.
-        if (dataOffset >= tableStart) {
-            entries = std::min(entries, (dataOffset - tableStart) / entryBytes);
-        }
-        std::array<std::uint8_t, 256 * 4> table{};
-        reader_.seek(tableStart);
-        reader_.read(std::span(table).first(entries * entryBytes));
-        for (std::uint64_t i = 0; i < entries; ++i) {
-            const std::uint8_t* entry = &table[i * entryBytes];
-            palette_[i] = {entry[0], entry[1], entry[2]};
-        }
-        tableEnd = tableStart + entries * entryBytes;
+std::uint64_t BmpReader::readPalette(const InfoHeader& header, std::uint64_t tableStart,
+                                     std::uint32_t dataOffset) {
+    const int bits = bitsPerPixel_;
+    if (bits > 8) {
+        return tableStart;
     }
-    // An offset that points into the headers is taken as missing.
-    pixelOffset_ = dataOffset >= tableStart ? dataOffset : tableEnd;
+    const std::uint64_t entryBytes = header.core ? 3 : 4;
+    std::uint64_t entries = header.coloursUsed == 0
+                                ? std::uint64_t{1} << bits
+                                : std::min<std::uint64_t>(header.coloursUsed, 1u << bits);
+    // A table cut short by the pixel data's offset has only the entries before it.
+    if (dataOffset >= tableStart) {
+        entries = std::min(entries, (dataOffset - tableStart) / entryBytes);
+    }
+    std::array<std::uint8_t, 256 * 4> table{};
+    reader_.seek(tableStart);
+    reader_.read(std::span(table).first(entries * entryBytes));
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint8_t* entry = &table[i * entryBytes];
+        palette_[i] = {entry[0], entry[1], entry[2]};
+    }
+    return tableStart + entries * entryBytes;
+}
 
-    checkPictureFitsMemory(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
-                           file_.path());
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
-    if (width_ == 0 || height_ == 0) {
-        return;
-    }
-    const std::uint64_t rowBits =
-        static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(bits);
-    rowStride_ = (rowBits + 31) / 32 * 4;
+void BmpReader::checkDataFits() const {
     const std::uint64_t available = file_.size() > pixelOffset_ ? file_.size() - pixelOffset_ : 0;
     if (isRunLength()) {
         const std::uint64_t pixels =
@@ -254,7 +275,7 @@ void BmpReader::readHeaders() {
             (pixels > kFreeRlePixels && pixels / kMaxRlePixelsPerByte > available)) {
             throw streamReadError(file_.path());
         }
-    } else if (rowStride_ * static_cast<std::uint64_t>(height_ - 1) + (rowBits + 7) / 8 >
+    } else if (rowStride_ * static_cast<std::uint64_t>(height_ - 1) + (rowBits() + 7) / 8 >
                available) {
         throw streamReadError(file_.path());
     }
@@ -317,7 +338,7 @@ void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
         }
         case Encoding::BitFields16:
             for (std::ptrdiff_t x = 0; x < width; ++x) {
-                const std::uint32_t pixel = le16(in + 2 * x);
+                const std::uint32_t pixel = littleEndian16(in + 2 * x);
                 out[3 * x] = channelValue(channels_[0], pixel);
                 out[3 * x + 1] = channelValue(channels_[1], pixel);
                 out[3 * x + 2] = channelValue(channels_[2], pixel);
@@ -332,7 +353,7 @@ void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
                 break;
             }
             for (std::ptrdiff_t x = 0; x < width; ++x) {
-                const std::uint32_t pixel = le32(in + 4 * x);
+                const std::uint32_t pixel = littleEndian32(in + 4 * x);
                 out[3 * x] = channelValue(channels_[0], pixel);
                 out[3 * x + 1] = channelValue(channels_[1], pixel);
                 out[3 * x + 2] = channelValue(channels_[2], pixel);
@@ -345,74 +366,114 @@ void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
     }
 }
 
+namespace {
+
+// Where run-length codes put their pixels: column x of stored row y, counted from the bottom.
+class RunLengthCanvas {
+  public:
+    RunLengthCanvas(Image& target, const std::array<std::array<std::uint8_t, 3>, 256>& palette)
+        : top_(target.mutableRow(0)),
+          stride_(target.stride()),
+          width_(target.width()),
+          height_(target.height()),
+          palette_(palette),
+          row_(top_ + (height_ - 1) * stride_) {}
+
+    int x() const { return x_; }
+
+    // Writes `count` pixels from x on, cut at the row's end; index(i) gives the i-th index.
+    template <class Index>
+    void put(int count, Index index) {
+        const int written = std::min(width_ - x_, count);
+        for (int i = 0; i < written; ++i) {
+            std::memcpy(row_ + 3 * static_cast<std::ptrdiff_t>(x_ + i), palette_[index(i)].data(),
+                        3);
+        }
+        x_ += written;
+    }
+
+    // Goes to column x (at most the row's end) of the row `rows` further up; false past the
+    // last row.
+    bool move(int x, int rows) {
+        x_ = std::min(width_, x);
+        y_ += rows;
+        if (y_ >= height_) {
+            return false;
+        }
+        row_ = top_ + (height_ - 1 - y_) * stride_;
+        return true;
+    }
+
+  private:
+    std::uint8_t* const top_;
+    const std::ptrdiff_t stride_;
+    const int width_;
+    const int height_;
+    const std::array<std::array<std::uint8_t, 3>, 256>& palette_;
+    std::uint8_t* row_;
+    int x_ = 0;
+    int y_ = 0;
+};
+
+// The i-th of the 4-bit indices packed two a byte, high half first.
+std::uint8_t nibble(const std::uint8_t* bytes, int i) {
+    return i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F;
+}
+
+// An absolute sequence of `count` pixels, padded to an even number of bytes; false when the data
+// ends inside it.
+bool putAbsolute(ByteReader& reader, RunLengthCanvas& canvas, int count, bool rle4) {
+    std::array<std::uint8_t, 255> stored{};
+    const auto bytes = static_cast<std::size_t>(rle4 ? (count + 1) / 2 : count);
+    const auto present =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes, reader.remaining()));
+    reader.read(std::span(stored).first(present));
+    if (rle4) {
+        canvas.put(std::min<int>(count, static_cast<int>(2 * present)),
+                   [&stored](int i) { return nibble(stored.data(), i); });
+    } else {
+        canvas.put(static_cast<int>(present), [&stored](int i) { return stored[i]; });
+    }
+    if (present < bytes || (bytes % 2 == 1 && reader.remaining() == 0)) {
+        return false;
+    }
+    if (bytes % 2 == 1) {
+        reader.skip(1);
+    }
+    return true;
+}
+
+}  // namespace
+
 void BmpReader::decodeRunLength(Image& target) {
     const bool rle4 = encoding_ == Encoding::Rle4;
-    const int width = width_;
-    std::uint8_t* const top = target.mutableRow(0);
-    int x = 0;
-    int y = 0;  // stored row, counted from the bottom
-    std::uint8_t* row = top + (height_ - 1) * target.stride();
-    // Writes `count` pixels from x on, cut at the row's end; index(i) gives the i-th index.
-    auto put = [&](int count, auto index) {
-        const int written = std::min(width - x, count);
-        for (int i = 0; i < written; ++i) {
-            std::memcpy(row + 3 * static_cast<std::ptrdiff_t>(x + i), palette_[index(i)].data(), 3);
-        }
-        x += written;
-    };
-    std::array<std::uint8_t, 255> stored{};
+    RunLengthCanvas canvas(target, palette_);
     while (reader_.remaining() >= 2) {
         const int count = reader_.u8();
         const std::uint8_t value = reader_.u8();
-        if (count != 0) {
-            if (rle4) {
-                put(count, [value](int i) { return i % 2 == 0 ? value >> 4 : value & 0x0F; });
-            } else {
-                put(count, [value](int) { return value; });
-            }
+        if (count != 0) {  // a run of `count` pixels, of one index or of two in turn
+            const std::array<std::uint8_t, 2> pair{rle4 ? nibble(&value, 0) : value,
+                                                   rle4 ? nibble(&value, 1) : value};
+            canvas.put(count, [&pair](int i) { return pair[i % 2]; });
             continue;
         }
-        if (value == 0 || value == 2) {  // end of line, delta
-            int dx = 0;
-            int dy = 1;
-            if (value == 2) {
-                if (reader_.remaining() < 2) {
-                    break;
-                }
-                dx = reader_.u8();
-                dy = reader_.u8();
-            }
-            x = value == 0 ? 0 : std::min(width, x + dx);
-            y += dy;
-            if (y >= height_) {
+        bool more = true;
+        if (value == 0) {  // end of line
+            more = canvas.move(0, 1);
+        } else if (value == 1) {  // end of bitmap
+            more = false;
+        } else if (value == 2) {  // delta
+            if (reader_.remaining() < 2) {
                 break;
             }
-            row = top + (height_ - 1 - y) * target.stride();
-            continue;
-        }
-        if (value == 1) {  // end of bitmap
-            break;
-        }
-        // An absolute sequence of `value` pixels, padded to an even number of bytes.
-        const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
-        const auto present =
-            static_cast<std::size_t>(std::min<std::uint64_t>(bytes, reader_.remaining()));
-        reader_.read(std::span(stored).first(present));
-        if (rle4) {
-            put(std::min<int>(value, static_cast<int>(2 * present)), [&stored](int i) {
-                return i % 2 == 0 ? stored[i / 2] >> 4 : stored[i / 2] & 0x0F;
-            });
+            const int dx = reader_.u8();
+            const int dy = reader_.u8();
+            more = canvas.move(canvas.x() + dx, dy);
         } else {
-            put(static_cast<int>(present), [&stored](int i) { return stored[i]; });
+            more = putAbsolute(reader_, canvas, value, rle4);
         }
-        if (present < bytes) {
+        if (!more) {
             break;
-        }
-        if (bytes % 2 == 1) {
-            if (reader_.remaining() == 0) {
-                break;
-            }
-            reader_.skip(1);
         }
     }
 }

@@ -38,8 +38,20 @@ class BmpReader final : public PictureDecoder {
     enum class Encoding { Indexed, Bgr24, BitFields16, BitFields32, Rle8, Rle4 };
     using Bgr = std::array<std::uint8_t, 3>;
 
+    struct InfoHeader;
+
     bool isRunLength() const { return encoding_ == Encoding::Rle8 || encoding_ == Encoding::Rle4; }
+    std::uint64_t rowBits() const {
+        return static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(bitsPerPixel_);
+    }
+    // The steps of reading the headers, in the file's order; each throws for its own faults.
     void readHeaders();
+    std::uint32_t readFileHeader();  // the pixel data's offset
+    InfoHeader readInfoHeader();
+    std::uint64_t readEncoding(const InfoHeader& header);  // the bytes of masks after the header
+    std::uint64_t readPalette(const InfoHeader& header, std::uint64_t tableStart,
+                              std::uint32_t dataOffset);  // where the colour table ends
+    void checkDataFits() const;
     void decodeRows(Image& target);
     void decodeRunLength(Image& target);
     void convertRow(const std::uint8_t* in, std::uint8_t* out) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/codec_error.h"
+#include "codec/little_endian.h"
 
 namespace lumivex {
 
@@ -23,7 +24,7 @@ std::uint16_t ByteReader::u16() {
     }
     const std::uint8_t* p = &buffer_[cursor_];
     cursor_ += 2;
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    return littleEndian16(p);
 }
 
 std::uint32_t ByteReader::u32() {
@@ -32,8 +33,7 @@ std::uint32_t ByteReader::u32() {
     }
     const std::uint8_t* p = &buffer_[cursor_];
     cursor_ += 4;
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return littleEndian32(p);
 }
 
 void ByteReader::read(std::span<std::uint8_t> bytes) {

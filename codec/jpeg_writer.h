@@ -11,8 +11,9 @@ constexpr int kJpegQuality = 88;
 
 // Writes `image` as a baseline JPEG of three components at kJpegQuality, libjpeg's defaults
 // otherwise. An empty image gives a file of 0 bytes. An existing file is replaced whole or not
-// at all. Throws CodecError: "Cannot create file ..." when the file cannot be created or
-// replaced, "JPEG error #N" when libjpeg fails.
+// at all (see ReplacingFile). Throws CodecError: "Cannot create file ..." when the file
+// cannot be created or replaced, "Cannot write file ..." when writing its bytes fails, "JPEG
+// error #N" when libjpeg fails otherwise.
 void writeJpeg(const Image& image, const std::string& path);
 
 }  // namespace lumivex

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "codec/codec_error.h"
+#include "codec/file_access.h"
 
 namespace lumivex {
 
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
+// What a replaced file passes on: its permissions, not its set-ID and sticky bits, which the
+// new file, owned by whoever saves, must not take from what may be another user's file.
+constexpr mode_t kPermissionBits = 0777;
 
 // The folder part of `path` with its separator, or "" for a bare name.
 std::string folderOf(const std::string& path) {
@@ -28,17 +32,6 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// errno's reason why the existing file at `path` may not be replaced, or 0.
-int refusalToReplace(const std::string& path, const struct stat& status) {
-    if (S_ISDIR(status.st_mode)) {
-        return EISDIR;
-    }
-    if ((status.st_mode & 0222) == 0) {
-        return EACCES;
-    }
-    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -55,7 +48,7 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), shownPa
     struct stat existing {};
     const bool exists = stat(path_.c_str(), &existing) == 0;
     if (exists) {
-        if (const int refusal = refusalToReplace(path_, existing); refusal != 0) {
+        if (const int refusal = writeRefusal(path_, existing); refusal != 0) {
             throw cannotCreateError(shownPath_, refusal);
         }
     }
@@ -76,17 +69,21 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), shownPa
         temporaryPath_.clear();
         throw cannotCreateError(shownPath_, reason);
     }
-    // A replaced file keeps its permissions.
-    if (exists) {
-        fchmod(fd, existing.st_mode & 07777);
+    if (exists && fchmod(fd, existing.st_mode & kPermissionBits) != 0) {
+        failCreate(fd);
     }
     stream_ = fdopen(fd, "wb");
     if (stream_ == nullptr) {
-        const int reason = errno;
-        close(fd);
-        unlink(temporaryPath_.c_str());
-        throw cannotCreateError(shownPath_, reason);
+        failCreate(fd);
     }
+}
+
+void ReplacingFile::failCreate(int fd) {
+    const int reason = errno;
+    close(fd);
+    unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    throw cannotCreateError(shownPath_, reason);
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -10,12 +10,17 @@ namespace lumivex {
 // Writes a file so that it appears whole or not at all: the bytes go to a new file in the
 // target's folder, which commit() renames over the target. Until then an existing target keeps
 // its content; a ReplacingFile destroyed without commit() removes what it wrote.
+//
+// The new file belongs to the user who saves, with that user's group (or the folder's, where
+// the folder says so): a replaced file's owner and group are not carried over, and neither are
+// its set-user-ID, set-group-ID and sticky bits. It gets the replaced file's permission bits, or
+// the target is not replaced; a new target gets 0666 less the umask.
 class ReplacingFile {
   public:
     // Throws the "Cannot create file" CodecError when the target cannot be replaced: a missing
     // folder, a folder the user may not write, an existing target that the user may not write
     // or that has no write permission bit at all (the read-only attribute of this system,
-    // which binds root too), or a folder in its place.
+    // which binds root too), a folder in its place, or permission bits the new file cannot take.
     explicit ReplacingFile(std::string path);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -34,6 +39,9 @@ class ReplacingFile {
     [[noreturn]] void failWrite(int errorNumber) const;
 
   private:
+    // Closes and removes the new file `fd` and throws "Cannot create file" with errno's reason.
+    [[noreturn]] void failCreate(int fd);
+
     std::string path_;       // the target, symbolic links resolved
     std::string shownPath_;  // the target as the caller named it, for messages
     std::string temporaryPath_;

@@ -26,7 +26,8 @@ std::optional<Command> commandFromName(std::string_view name);
 bool isNeighbourhood(Command command);
 
 // The command's result for `source`; `threshold` matters to Command::Threshold only. The
-// result may take the pixel store of `spare` (see Image::recycled).
+// result may take the pixel store of `spare` (see Image::recycled), never that of `source`,
+// which may be `spare` itself. A command that throws leaves `spare` as it was.
 Image apply(Command command, const Image& source, int threshold, Image& spare);
 Image apply(Command command, const Image& source, int threshold = kDefaultThreshold);
 

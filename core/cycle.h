@@ -13,13 +13,33 @@ namespace lumivex {
 // `spare` lends its pixel store to the result when nothing else uses it (see Image::recycled).
 // A row rule gets the RowStores of the result's size as its last argument.
 
+// A rule with scratch of its own: rule.prepare(width) sizes it for rows of `width` pixels.
+template <class RowRule>
+concept PreparedRule = requires(RowRule& rule, int width) {
+    rule.prepare(width);
+};
+
+// The image a cycle writes its result into. It is taken after all else that can fail, so that a
+// failed command leaves `spare` as it was, and never from the source's own store, which the
+// cycle still reads (the source passed as its own spare).
+template <class RowRule>
+Image cycleTarget(const Image& source, Image& spare, RowRule& rule) {
+    if constexpr (PreparedRule<RowRule>) {
+        rule.prepare(source.width());
+    }
+    if (spare.sharesPixelsWith(source)) {
+        return Image::uninitialized(source.width(), source.height());
+    }
+    return Image::recycled(spare, source.width(), source.height());
+}
+
 // Point variant: rule(sourceRow, targetRow, width, stores) rewrites every pixel of every row.
 template <class RowRule>
 Image pointCycle(const Image& source, Image& spare, RowRule rule) {
     if (source.empty()) {
         return source;
     }
-    Image target = Image::recycled(spare, source.width(), source.height());
+    Image target = cycleTarget(source, spare, rule);
     const RowStores stores = rowStoresFor(source.rowBytes() * source.height());
     for (int y = 0; y < source.height(); ++y) {
         rule(source.row(y), target.mutableRow(y), source.width(), stores);
@@ -55,7 +75,7 @@ Image neighbourhoodCycle(const Image& source, Image& spare, RowRule rule) {
     if (width < 3 || height < 3) {
         return source;
     }
-    Image target = Image::recycled(spare, width, height);
+    Image target = cycleTarget(source, spare, rule);
     const RowStores stores = rowStoresFor(source.rowBytes() * height);
     std::memcpy(target.mutableRow(0), source.row(0), source.rowBytes());
     int y = 1;

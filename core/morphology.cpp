@@ -140,8 +140,7 @@ void morphRow(const MorphRow& m, std::uint8_t* target, int width, RowStores stor
 const Morphology::Classes& Morphology::classesOf(const std::uint8_t* row, int width,
                                                  const std::uint8_t* keep1,
                                                  const std::uint8_t* keep2) {
-    // A byte on either side, which AVX2 kernels read as the neighbours of pixels 0 and W - 1.
-    const std::size_t size = static_cast<std::size_t>(width) + 2;
+    const std::size_t size = classBytes(width);
     Classes* free = nullptr;
     for (Classes& classes : cache_) {
         if (classes.row == row && classes.white.size() == size) {

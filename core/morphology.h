@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,20 @@ class Morphology {
     void operator()(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                     std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
 
+    // Sizes the classes of the three rows for rows of `width` pixels, so that no row allocates:
+    // the cycle calls it before it takes its target.
+    void prepare(int width) {
+        for (Classes& classes : cache_) {
+            classes.white.resize(classBytes(width));
+            classes.black.resize(classBytes(width));
+        }
+    }
+
   private:
+    // A byte on either side of the row's classes, which AVX2 kernels read as the neighbours of
+    // pixels 0 and W - 1.
+    static std::size_t classBytes(int width) { return static_cast<std::size_t>(width) + 2; }
+
     // One byte a pixel, 0xFF where the pixel is pure white (or pure black), 0 elsewhere, with
     // a byte of no meaning before and after the row.
     struct Classes {

@@ -11,7 +11,7 @@ void Workbench::InitialImages() {
 
 void Workbench::run(Command command, int threshold) {
     // Output and Result are both overwritten by the cycle, so their pixel store can take the
-    // new result when no other buffer shares it.
+    // new result when no other buffer shares it. A command that fails has left it unused.
     const bool outputIsResult = OutputBitmap.sharesPixelsWith(ResultBitmap);
     if (outputIsResult) {
         OutputBitmap = Image();

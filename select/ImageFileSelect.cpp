@@ -13,17 +13,17 @@
 #include <string>
 
 #include "app/VistrelMainUnit.h"
-#include "app/application.h"
-#include "app/busy_cursor.h"
-#include "app/designed_layout.h"
 #include "codec/codec_error.h"
 #include "codec/file_access.h"
 #include "codec/picture.h"
+#include "gui/application.h"
+#include "gui/busy_cursor.h"
+#include "gui/designed_layout.h"
+#include "gui/notice_box.h"
 #include "select/directory_list_box.h"
 #include "select/drive_combo_box.h"
 #include "select/file_list_box.h"
 #include "select/mounted_roots.h"
-#include "select/notice_box.h"
 #include "select/picture_box.h"
 #include "select/preview_fit.h"
 #include "select/preview_scaling.h"
@@ -51,10 +51,21 @@ Image whiteImageFor(int width, int height, const std::string& path) {
                               shown);
 }
 
+// The main window's buffers, which every preview is loaded into: they exist from the main
+// window's creation to its destruction, so the dialog is created after it.
+lumivex::Workbench& mainWindowBuffers() {
+    if (lumivex::workbench == nullptr) {
+        throw std::logic_error(
+            "The main window's image buffers do not exist: the selection dialog needs them");
+    }
+    return *lumivex::workbench;
+}
+
 }  // namespace
 
 TImageSelectForm::TImageSelectForm(QWidget* parent)
     : QDialog(parent), beep_(&QApplication::beep), driveSizeQuery_(&lumivex::totalBytes) {
+    mainWindowBuffers();  // fails here, not at the first preview, when created too early
     setupUi(this);
     // A fixed dialog frame with a caption and no title-bar buttons: OK and Cancel close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -70,7 +81,6 @@ TImageSelectForm::TImageSelectForm(QWidget* parent)
     DriveComboBox1->setDirList(DirectoryListBox1);
     DirectoryListBox1->setFileList(FileListBox1);
     lumivex::runHandler([this] { DirectoryListBox1->setDirectory(QDir::currentPath()); });
-    FileListBox1->setFocus();
 
     // The controls run their events from their own code and catch failures only where Qt calls
     // them, so that a failure in DirectoryListBox1Change also ends the handler that moved the
@@ -100,8 +110,17 @@ void TImageSelectForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         centreOnScreen();
+        startKeyboardAnew();
         activationPending_ = true;
     }
+}
+
+// Runs before Qt hands the dialog's focus widget a focus-in for the new showing: left on the
+// button that closed the dialog, that focus-in would make it the default (autoDefault) with no
+// focus-out ever to give the default back, and Enter in the lists would press it.
+void TImageSelectForm::startKeyboardAnew() {
+    FileListBox1->setFocus();
+    BitBtn1->setDefault(true);
 }
 
 void TImageSelectForm::centreOnScreen() {
@@ -190,7 +209,7 @@ void TImageSelectForm::FileListBox1Click() {
         return;
     }
     LoadPreview(path);
-    const Image& source = lumivex::workbench->SourceBitmap;
+    const Image& source = mainWindowBuffers().SourceBitmap;
     ImageSizeLabel->setText(
         QStringLiteral("图像尺寸%1*%2").arg(source.width()).arg(source.height()));
     ImageSizeLabel->adjustSize();
@@ -213,8 +232,11 @@ void TImageSelectForm::LoadPreview(const QString& path) {
     }
     const int width = picture->width();
     const int height = picture->height();
-    Image& source = lumivex::workbench->SourceBitmap;
-    // Released first, so that the old and the new picture are never held at once.
+    Image& source = mainWindowBuffers().SourceBitmap;
+    // SourceBitmap lets go of its old pixels before the new ones are allocated: they are freed
+    // first where no other buffer shares them (a picture previewed but not opened), and stay
+    // held where one does (after an Open, the other four). A failed allocation leaves
+    // SourceBitmap empty.
     source = Image();
     source = whiteImageFor(width, height, file);
     picture->decodeInto(source);

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/application.h"
+#include "gui/application.h"
 #include "select/drive_combo_box.h"
 #include "select/file_list_box.h"
 #include "select/list_entry_delegate.h"

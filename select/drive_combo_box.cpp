@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/application.h"
+#include "gui/application.h"
 #include "select/directory_list_box.h"
 
 namespace lumivex {

@@ -4,7 +4,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "app/application.h"
+#include "gui/application.h"
 #include "select/list_entry_delegate.h"
 #include "select/name_order.h"
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <utility>
 
-#include "app/paint_box.h"
+#include "gui/paint_box.h"
 
 namespace lumivex {
 
@@ -32,10 +32,9 @@ void PictureBox::paintEvent(QPaintEvent* event) {
         drawImage(painter, picture_, event->rect());
         return;
     }
-    const QImage pixels(picture_.row(0), picture_.width(), picture_.height(), picture_.stride(),
-                        QImage::Format_BGR888);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), pixels);
+    painter.drawImage(rect(),
+                      wrapImage(picture_, QRect(0, 0, picture_.width(), picture_.height())));
 }
 
 }  // namespace lumivex

@@ -127,5 +127,22 @@ TEST(CommandTest, ThresholdMatchesThePlainRuleAtEveryLevelOnHalfwayColours) {
     }
 }
 
+// The spare lends its store to the result, except when it is the source itself: the cycle
+// would write over the pixels it still reads.
+TEST(CommandTest, TheSourceAsItsOwnSpareKeepsItsPixels) {
+    const auto source = [] { return testing::randomImage(40, 30, 11); };  // each a sole owner
+    for (Command command : allCommands()) {
+        SCOPED_TRACE(std::string(commandName(command)));
+        Image image = source();
+        const Image result = apply(command, image, 100, image);
+        EXPECT_EQ(result, testing::referenceApply(command, source(), 100));
+        EXPECT_EQ(image, source());
+
+        Image spare = source();
+        const std::uint8_t* store = spare.row(0);
+        EXPECT_EQ(apply(command, image, 100, spare).row(0), store);
+    }
+}
+
 }  // namespace
 }  // namespace lumivex

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "app/VistrelMainUnit.h"
-#include "app/application.h"
-#include "app/busy_cursor.h"
 #include "core/command.h"
+#include "gui/application.h"
+#include "gui/busy_cursor.h"
 #include "tests/test_images.h"
 
 using Failure = std::function<void()>;

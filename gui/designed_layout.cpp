@@ -1,4 +1,4 @@
-#include "app/designed_layout.h"
+#include "gui/designed_layout.h"
 
 #include <QFont>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "select/notice_box.h"
+#include "gui/notice_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

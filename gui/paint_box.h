@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -10,7 +11,8 @@ class QPainter;
 namespace lumivex {
 
 // A paint surface without a background of its own: each repaint asks its owner to draw the
-// exposed part, and wherever nothing is drawn the parent's background shows through.
+// exposed part, and wherever nothing is drawn the parent's background shows through. The part
+// that another window uncovers when it closes is repainted.
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -22,8 +24,13 @@ class PaintBox : public QWidget {
     void paintRequested(QPainter& painter, const QRect& exposed);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
+
+// The pixels of `part` of `image`, read where they are: valid while `image` lives unwritten.
+// `part` lies inside the image and is not empty.
+QImage wrapImage(const Image& image, const QRect& part);
 
 // Draws the part of `image` inside `exposed`, its top-left pixel at (0, 0), as a plain copy of
 // the pixels. Only that part of the image is read; an empty image draws nothing.

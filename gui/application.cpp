@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "gui/application.h"
 
 #include <QMessageBox>
 #include <exception>
