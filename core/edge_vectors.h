@@ -1,8 +1,7 @@
 #pragma once
 
-// The Sobel and Prewitt row kernels on vectors of N bytes: edges.cpp builds them for AVX2 (32)
-// and for AVX-512 (64), and the tests build the 64-byte ones for AVX2 as well, where AVX-512 is
-// missing.
+// The Sobel and Prewitt row kernels on vectors of N bytes: edges.cpp builds the 64-byte ones for
+// AVX-512, and the tests build them for AVX2 as well, where AVX-512 is missing.
 
 #include <cstddef>
 #include <cstdint>
