@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/avx2_row_writer.h"
+#include "core/edge_vectors.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
 
@@ -67,7 +68,8 @@ LUMIVEX_SSSE3 void prewittRowSsse3(const std::uint8_t* above, const std::uint8_t
 //   Sobel:   V = P + Q + 2D,  H = (P - Q) + 2E
 //   Prewitt: V = P + Q + D,   H = (Q - P) - E
 // Each difference is one multiply-add of interleaved byte pairs into 16-bit lanes; packing the
-// larger of V and H with unsigned saturation clamps it to 0..255.
+// larger of V and H with unsigned saturation clamps it to 0..255. (On AVX2 this ran a little
+// faster than the even-and-odd words of the AVX-512 kernels, core/edge_vectors.h.)
 template <bool kSobel>
 struct EdgeVector {
     const std::uint8_t* above;
@@ -138,18 +140,44 @@ LUMIVEX_AVX2 void prewittRowAvx2(const std::uint8_t* above, const std::uint8_t* 
     edgeRowAvx2<false>(above, row, below, target, width);
 }
 
+// The AVX-512 kernels need a row of one vector at least; the plain ones take narrower rows.
+template <bool kSobel>
+LUMIVEX_KERNEL_INLINE void edgeRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
+                                         const std::uint8_t* below, std::uint8_t* target, int width,
+                                         RowStores stores) {
+    if (width >= wide::kInteriorVectorWidth<64>) {
+        wide::edgeRow<64, kSobel>(above, row, below, target, width);
+    } else if constexpr (kSobel) {
+        sobelRowPlain(above, row, below, target, width, stores);
+    } else {
+        prewittRowPlain(above, row, below, target, width, stores);
+    }
+}
+
+LUMIVEX_AVX512 void sobelRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
+                                   const std::uint8_t* below, std::uint8_t* target, int width,
+                                   RowStores stores) {
+    edgeRowAvx512<true>(above, row, below, target, width, stores);
+}
+
+LUMIVEX_AVX512 void prewittRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
+                                     const std::uint8_t* below, std::uint8_t* target, int width,
+                                     RowStores stores) {
+    edgeRowAvx512<false>(above, row, below, target, width, stores);
+}
+
 #endif
 
 }  // namespace
 
 void sobelRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
               std::uint8_t* target, int width, RowStores stores) {
-    LUMIVEX_DISPATCH(sobelRow, above, row, below, target, width, stores);
+    LUMIVEX_DISPATCH_AVX512(sobelRow, above, row, below, target, width, stores);
 }
 
 void prewittRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                 std::uint8_t* target, int width, RowStores stores) {
-    LUMIVEX_DISPATCH(prewittRow, above, row, below, target, width, stores);
+    LUMIVEX_DISPATCH_AVX512(prewittRow, above, row, below, target, width, stores);
 }
 
 }  // namespace lumivex

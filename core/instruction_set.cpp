@@ -22,6 +22,13 @@ std::vector<InstructionSet> detectSupported() {
     // AVX2 needs the operating system to save the wide registers; the check includes that.
     if (__builtin_cpu_supports("avx2")) {
         sets.push_back(InstructionSet::Avx2);
+        // The 512-bit kernels use byte and word lanes (BW), masked 256-bit forms (VL) and
+        // byte permutes across the register (VBMI); the checks include the OS's saving of
+        // the mask and upper registers.
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")) {
+            sets.push_back(InstructionSet::Avx512);
+        }
     }
 #endif
     return sets;
@@ -47,6 +54,8 @@ std::string_view instructionSetName(InstructionSet set) {
             return "ssse3";
         case InstructionSet::Avx2:
             return "avx2";
+        case InstructionSet::Avx512:
+            return "avx512";
     }
     return "unknown";
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/avx2_row_writer.h"
 #include "core/image.h"
+#include "core/median_vectors.h"
 #include "core/vector_clones.h"
 
 namespace lumivex {
@@ -93,105 +93,50 @@ LUMIVEX_SSSE3 void medianRowSsse3(const std::uint8_t* above, const std::uint8_t*
     medianRowPlain(above, row, below, target, width, stores);
 }
 
-// The lowest, middle and highest of three byte vectors, lane by lane.
-struct SortedColumn {
-    __m256i low;
-    __m256i middle;
-    __m256i high;
-};
-
-LUMIVEX_AVX2_INLINE SortedColumn sortColumn(__m256i a, __m256i b, __m256i c) {
-    const __m256i smaller = _mm256_min_epu8(a, b);
-    const __m256i larger = _mm256_max_epu8(a, b);
-    return {_mm256_min_epu8(smaller, c), _mm256_max_epu8(smaller, _mm256_min_epu8(larger, c)),
-            _mm256_max_epu8(larger, c)};
-}
-
-LUMIVEX_AVX2_INLINE __m256i median3Avx2(__m256i a, __m256i b, __m256i c) {
-    return _mm256_max_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(_mm256_max_epu8(a, b), c));
-}
-
-// The same rule as the plain kernel on 32 bytes at once, its three columns sorted in registers.
-// Its stores go through the cache whatever the cycle asks: beside streamed stores, a kernel that
-// reads three rows around each vector ran markedly slower.
-LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
-                                const std::uint8_t* below, std::uint8_t* target, int width,
-                                RowStores stores) {
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
-    if (end < Image::kBytesPerPixel + 32) {
+// The vector kernels need a row of one vector at least; the plain one takes narrower rows.
+template <std::size_t N>
+LUMIVEX_KERNEL_INLINE void medianRowVectors(const std::uint8_t* above, const std::uint8_t* row,
+                                            const std::uint8_t* below, std::uint8_t* target,
+                                            int width, RowStores stores) {
+    if (width < wide::kInteriorVectorWidth<N>) {
         medianRowPlain(above, row, below, target, width, stores);
         return;
     }
-    const auto column = [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
-        return sortColumn(avx2::load(above + i), avx2::load(row + i), avx2::load(below + i));
-    };
-    avx2::writeBytes(
-        target, Image::kBytesPerPixel, end, RowStores::Cached,
-        [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
-            const SortedColumn left = column(i - 3);
-            const SortedColumn centre = column(i);
-            const SortedColumn right = column(i + 3);
-            const __m256i lows = _mm256_max_epu8(_mm256_max_epu8(left.low, centre.low), right.low);
-            const __m256i middles = median3Avx2(left.middle, centre.middle, right.middle);
-            const __m256i highs =
-                _mm256_min_epu8(_mm256_min_epu8(left.high, centre.high), right.high);
-            return median3Avx2(lows, middles, highs);
-        });
+    wide::medianRow<N>(above, row, below, target, width);
 }
 
-// The median of 3 x 3 of a merged neighbourhood from its three sorted columns.
-LUMIVEX_AVX2_INLINE __m256i mergeColumns(const SortedColumn& left, const SortedColumn& centre,
-                                         const SortedColumn& right) {
-    const __m256i lows = _mm256_max_epu8(_mm256_max_epu8(left.low, centre.low), right.low);
-    const __m256i middles = median3Avx2(left.middle, centre.middle, right.middle);
-    const __m256i highs = _mm256_min_epu8(_mm256_min_epu8(left.high, centre.high), right.high);
-    return median3Avx2(lows, middles, highs);
-}
-
-// Two target rows at once: the columns of rows y - 1 to y + 1 and of rows y to y + 2 share the
-// sorted pair of rows y and y + 1, which saves a sixth of the column comparisons and a third of
-// the loads.
-LUMIVEX_AVX2 void medianRowPairAvx2(const MedianRows::Rows& rows, std::uint8_t* target,
-                                    std::uint8_t* targetBelow, int width, RowStores stores) {
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
-    if (end < Image::kBytesPerPixel + 32) {
+template <std::size_t N>
+LUMIVEX_KERNEL_INLINE void medianRowPairVectors(const MedianRows::Rows& rows, std::uint8_t* target,
+                                                std::uint8_t* targetBelow, int width,
+                                                RowStores stores) {
+    if (width < wide::kInteriorVectorWidth<N>) {
         medianRowPlain(rows.above, rows.row, rows.below, target, width, stores);
         medianRowPlain(rows.row, rows.below, rows.belowNext, targetBelow, width, stores);
         return;
     }
-    struct Pair {
-        SortedColumn upper;
-        SortedColumn lower;
-    };
-    const auto columns = [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
-        using avx2::load;
-        const __m256i first = load(rows.above + i);
-        const __m256i last = load(rows.belowNext + i);
-        const __m256i b = load(rows.row + i);
-        const __m256i c = load(rows.below + i);
-        const __m256i smaller = _mm256_min_epu8(b, c);
-        const __m256i larger = _mm256_max_epu8(b, c);
-        const auto around = [&](__m256i a) LUMIVEX_AVX2_LAMBDA {
-            return SortedColumn{_mm256_min_epu8(smaller, a),
-                                _mm256_max_epu8(smaller, _mm256_min_epu8(larger, a)),
-                                _mm256_max_epu8(larger, a)};
-        };
-        return Pair{around(first), around(last)};
-    };
-    const auto writeAt = [&](std::size_t i) LUMIVEX_AVX2_LAMBDA {
-        const Pair left = columns(i - 3);
-        const Pair centre = columns(i);
-        const Pair right = columns(i + 3);
-        avx2::store(target + i, mergeColumns(left.upper, centre.upper, right.upper));
-        avx2::store(targetBelow + i, mergeColumns(left.lower, centre.lower, right.lower));
-    };
-    std::size_t i = Image::kBytesPerPixel;
-    for (; i + 32 <= end; i += 32) {
-        writeAt(i);
-    }
-    if (i < end) {
-        writeAt(end - 32);
-    }
+    wide::medianRowPair<N>(rows, target, targetBelow, width);
+}
+
+LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
+                                const std::uint8_t* below, std::uint8_t* target, int width,
+                                RowStores stores) {
+    medianRowVectors<32>(above, row, below, target, width, stores);
+}
+
+LUMIVEX_AVX2 void medianRowPairAvx2(const MedianRows::Rows& rows, std::uint8_t* target,
+                                    std::uint8_t* targetBelow, int width, RowStores stores) {
+    medianRowPairVectors<32>(rows, target, targetBelow, width, stores);
+}
+
+LUMIVEX_AVX512 void medianRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
+                                    const std::uint8_t* below, std::uint8_t* target, int width,
+                                    RowStores stores) {
+    medianRowVectors<64>(above, row, below, target, width, stores);
+}
+
+LUMIVEX_AVX512 void medianRowPairAvx512(const MedianRows::Rows& rows, std::uint8_t* target,
+                                        std::uint8_t* targetBelow, int width, RowStores stores) {
+    medianRowPairVectors<64>(rows, target, targetBelow, width, stores);
 }
 
 #endif
@@ -200,7 +145,7 @@ LUMIVEX_AVX2 void medianRowPairAvx2(const MedianRows::Rows& rows, std::uint8_t* 
 
 void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                std::uint8_t* target, int width, RowStores stores) {
-    LUMIVEX_DISPATCH(medianRow, above, row, below, target, width, stores);
+    LUMIVEX_DISPATCH_AVX512(medianRow, above, row, below, target, width, stores);
 }
 
 void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
@@ -212,9 +157,14 @@ void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
 void MedianRows::pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targetBelow, int width,
                       RowStores stores) const {
 #if LUMIVEX_X86_KERNELS
-    if (kernelInstructionSet() == InstructionSet::Avx2) {
-        medianRowPairAvx2(rows, target, targetBelow, width, stores);
-        return;
+    switch (kernelInstructionSet()) {
+        case InstructionSet::Avx512:
+            return medianRowPairAvx512(rows, target, targetBelow, width, stores);
+        case InstructionSet::Avx2:
+            return medianRowPairAvx2(rows, target, targetBelow, width, stores);
+        case InstructionSet::Ssse3:
+        case InstructionSet::Baseline:
+            break;
     }
 #endif
     medianRow(rows.above, rows.row, rows.below, target, width, stores);

@@ -27,12 +27,14 @@ TEST(CommandTest, NamesRoundTripAndUnknownNamesAreRefused) {
 }
 
 // Every kernel variant on widths on both sides of its vector, block and chunk sizes (AVX2 needs
-// 10 to 13 pixels, point blocks are 32 pixels, chunks up to 1024), and content from dense noise
-// to two levels (many ties for the median, many pure pixels for the morphology). Nine rows put
-// the rows of odd widths at many alignments, which decide where streamed stores begin.
+// 10 to 13 pixels, AVX-512 24 and 45 for two vectors, point blocks are 32 pixels, chunks up to
+// 1024), and content from dense noise to two levels (many ties for the median, many pure pixels
+// for the morphology). Nine rows put the rows of odd widths at many alignments, which decide
+// where streamed stores begin.
 TEST(CommandTest, EveryCommandMatchesThePlainRulesOnRandomImages) {
-    const int widths[] = {1,  2,  3,  4,  5,  9,   10,  11,  12,  13,  14,  17,   31,   32,   33,
-                          34, 63, 64, 65, 97, 511, 512, 513, 682, 683, 684, 1023, 1024, 1025, 1400};
+    const int widths[] = {1,  2,  3,   4,   5,   9,   10,  11,  12,   13,   14,   17,
+                          23, 24, 25,  31,  32,  33,  34,  44,  45,   46,   63,   64,
+                          65, 97, 511, 512, 513, 682, 683, 684, 1023, 1024, 1025, 1400};
     const int levels[] = {256, 5, 2};
     unsigned seed = 1;
     for (int width : widths) {

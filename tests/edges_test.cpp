@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/command.h"
+#include "core/cycle.h"
+#include "core/edge_vectors.h"
+#include "tests/kernel_variants.h"
+#include "tests/reference_rules.h"
 #include "tests/test_images.h"
 
 namespace lumivex {
@@ -66,6 +70,42 @@ TEST(EdgesTest, UniformImageIsBlackInsideItsSourceBorder) {
         }
     }
 }
+
+#if LUMIVEX_X86_KERNELS
+
+// The 64-byte kernels of the AVX-512 variants built for AVX2, so that a processor without
+// AVX-512 runs every step they take.
+template <bool kSobel>
+struct WideEdgesOnAvx2 {
+    LUMIVEX_AVX2 void operator()(const std::uint8_t* above, const std::uint8_t* row,
+                                 const std::uint8_t* below, std::uint8_t* target, int width,
+                                 RowStores) const {
+        wide::edgeRow<64, kSobel>(above, row, below, target, width);
+    }
+};
+
+// From the narrowest row the 64-byte kernels take, around one and two vectors and on to long
+// rows at many alignments.
+TEST(EdgesTest, Avx512KernelsBuiltForAvx2MatchThePlainRules) {
+    if (!testing::supported(InstructionSet::Avx2)) {
+        GTEST_SKIP() << "the 64-byte kernels are built for AVX2 here";
+    }
+    unsigned seed = 1;
+    for (int width : {wide::kInteriorVectorWidth<64>, 25, 26, 44, 45, 46, 47, 67, 1400}) {
+        for (int levels : {256, 2}) {
+            const Image source = testing::randomImage(width, 5, seed++, levels);
+            Image spare;
+            EXPECT_EQ(neighbourhoodCycle(source, spare, WideEdgesOnAvx2<true>{}),
+                      testing::referenceApply(Command::Sobel, source, 0))
+                << "Sobel, " << width << " wide, " << levels << " levels";
+            EXPECT_EQ(neighbourhoodCycle(source, spare, WideEdgesOnAvx2<false>{}),
+                      testing::referenceApply(Command::Prewitt, source, 0))
+                << "Prewitt, " << width << " wide, " << levels << " levels";
+        }
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace lumivex

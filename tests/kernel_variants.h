@@ -3,6 +3,7 @@
 // Every variant of the row kernels this build and processor can run, for checking that they all
 // give the same bytes.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct KernelVariant {
                (stores == RowStores::Streamed ? " streamed" : " cached");
     }
 };
+
+inline bool supported(InstructionSet set) {
+    const auto sets = supportedInstructionSets();
+    return std::find(sets.begin(), sets.end(), set) != sets.end();
+}
 
 // Each supported instruction set with cached and with streamed stores.
 inline std::vector<KernelVariant> kernelVariants() {

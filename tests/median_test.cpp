@@ -6,6 +6,9 @@
 
 #include "core/command.h"
 #include "core/cycle.h"
+#include "core/median_vectors.h"
+#include "tests/kernel_variants.h"
+#include "tests/reference_rules.h"
 #include "tests/test_images.h"
 
 namespace lumivex {
@@ -145,6 +148,44 @@ TEST(MedianTest, RectangleLosesItsCornersAndRepeatedPassesShrinkIt) {
     const Image small = blackWhite({"WWWW", "WBBW", "WBBW", "WWWW"});
     EXPECT_EQ(apply(Command::Median, small), testing::uniformImage(4, 4, {255, 255, 255}));
 }
+
+#if LUMIVEX_X86_KERNELS
+
+// The 64-byte kernels of the AVX-512 variant built for AVX2, so that a processor without AVX-512
+// runs every step they take.
+struct WideMedianOnAvx2 {
+    LUMIVEX_AVX2 void operator()(const std::uint8_t* above, const std::uint8_t* row,
+                                 const std::uint8_t* below, std::uint8_t* target, int width,
+                                 RowStores) const {
+        wide::medianRow<64>(above, row, below, target, width);
+    }
+    LUMIVEX_AVX2 void pair(const MedianRows::Rows& rows, std::uint8_t* target,
+                           std::uint8_t* targetBelow, int width, RowStores) const {
+        wide::medianRowPair<64>(rows, target, targetBelow, width);
+    }
+};
+
+// From the narrowest row the 64-byte kernels take, around one and two vectors and on to long rows
+// at many alignments; four rows make one pair, nine three pairs and a single row.
+TEST(MedianTest, Avx512KernelsBuiltForAvx2MatchTheDefinition) {
+    if (!testing::supported(InstructionSet::Avx2)) {
+        GTEST_SKIP() << "the 64-byte kernels are built for AVX2 here";
+    }
+    unsigned seed = 1;
+    for (int width : {wide::kInteriorVectorWidth<64>, 25, 26, 44, 45, 46, 47, 67, 1400}) {
+        for (int height : {4, 9}) {
+            for (int levels : {256, 2}) {
+                const Image source = testing::randomImage(width, height, seed++, levels);
+                Image spare;
+                EXPECT_EQ(neighbourhoodCycle(source, spare, WideMedianOnAvx2{}),
+                          testing::referenceApply(Command::Median, source, 0))
+                    << width << "x" << height << " with " << levels << " levels";
+            }
+        }
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace lumivex
