@@ -1,7 +1,7 @@
 // Every file in tests/data/regressions once made a reader crash, hang, leak or run out of
 // memory (most were found by the fuzz targets; the name says what each caught). Each loads
-// through the normal path and gives a picture or a clean CodecError; the sanitizer build checks
-// that nothing goes wrong on the way.
+// through the reading path of its format, as the command-line tool reads it, and gives a picture or
+// a clean CodecError; the sanitizer build checks that nothing goes wrong on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "codec/codec_error.h"
-#include "codec/picture.h"
+#include "codec/picture_formats.h"
 
 namespace lumivex {
 namespace {
@@ -34,7 +34,7 @@ class RegressionTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(RegressionTest, LoadsOrFailsCleanly) {
     const std::string path = (kRegressions / GetParam()).string();
     try {
-        Picture picture = loadPicture(path);
+        Picture picture = openPicture(path);
         Image image(picture.width(), picture.height());
         picture.decodeInto(image);
     } catch (const CodecError&) {
