@@ -56,6 +56,12 @@ window() {
     xdotool search --onlyvisible --name "$1" | head -n 1
 }
 
+# has_keyboard WINDOW: WINDOW holds the X input focus. Without a window manager nobody but the
+# program itself gives the keyboard back when one of its modal windows closes.
+has_keyboard() {
+    [ "$(xdotool getwindowfocus)" = "$1" ]
+}
+
 # keys WINDOW KEY...: focuses WINDOW, then types the keys.
 keys() {
     local id=$1
@@ -108,6 +114,7 @@ keys "$main" alt+f o
 dialog=$(window '^选择图像文件$')
 keys "$dialog" Return
 wait_for "caption naming b.bmp" 15 xdotool search --onlyvisible --name '^Lumivex-b\.bmp$'
+wait_for "keyboard back in the main window after OK" 15 has_keyboard "$main"
 
 # Recalling the image as opened shows that OK took b.bmp over into every buffer.
 keys "$main" alt+p o
@@ -119,6 +126,7 @@ xdotool type --delay 30 out.bmp
 xdotool key Return
 wait_for "saved file" 15 test -s "$work/pictures/out.bmp"
 wait_for "end of Save As" 15 bash -c "! xdotool search --onlyvisible --name '^Save As$'"
+wait_for "keyboard back in the main window after Save As" 15 has_keyboard "$main"
 
 keys "$main" alt+f x
 wait_for "exit" 15 bash -c "! kill -0 $app"

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,8 @@ class ApplicationTest : public QObject {
     void cleanup();
     void exceptionFromAMenuCommandIsReportedAndTheWindowGoesOn_data();
     void exceptionFromAMenuCommandIsReportedAndTheWindowGoesOn();
+    void aClosingModalWindowHandsTheKeyboardBack_data();
+    void aClosingModalWindowHandsTheKeyboardBack();
 
   private:
     void chooseGray1() {
@@ -114,6 +117,24 @@ void ApplicationTest::exceptionFromAMenuCommandIsReportedAndTheWindowGoesOn() {
     QTRY_COMPARE(runs, 2);
     QVERIFY(lumivex::workbench->ResultBitmap == lumivex::apply(lumivex::Command::Gray, source));
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+void ApplicationTest::aClosingModalWindowHandsTheKeyboardBack_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("rejected") << false;
+}
+
+// Offscreen, like X without a window manager, nothing else activates the owner again.
+void ApplicationTest::aClosingModalWindowHandsTheKeyboardBack() {
+    QFETCH(bool, accept);
+    QDialog dialog(form_.get());
+    QTimer::singleShot(0, this, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        accept ? dialog.accept() : dialog.reject();
+    });
+    dialog.exec();
+    QTRY_VERIFY(QApplication::activeWindow() == form_.get());
 }
 
 int main(int argc, char* argv[]) {
