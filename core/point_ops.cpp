@@ -180,10 +180,8 @@ constexpr int kGrayRunPixels = 512;
 struct GrayRun {
     int start;  // the run's first pixel in the row
     int count;  // pixels, at least 32
-    // Bit k of word w: pixel 32w + k of the run lies on a half. Bit w of halfwayWords: word w is
-    // not 0.
-    std::uint32_t halfway[kGrayRunPixels / 32];
-    std::uint32_t halfwayWords;
+    // Bit k of word w: pixel 32w + k of the run lies on a half.
+    alignas(32) std::uint32_t halfway[kGrayRunPixels / 32];
     alignas(32) std::uint8_t levels[kGrayRunPixels];
 
     int blocks() const { return (count + 31) / 32; }
@@ -198,7 +196,6 @@ void beginGrayRun(GrayRun& run, int start, int width) {
     if (rest > 0 && rest < 32) {
         run.count -= 32;
     }
-    run.halfwayWords = 0;
 }
 
 // Levels of the 32 pixels at `in`, halves rounded up, into `levels`; bit k of the result: pixel k
@@ -221,14 +218,23 @@ LUMIVEX_AVX2_INLINE void runBlockLevels(const std::uint8_t* source, GrayRun& run
     const unsigned halfway =
         blockLevels(source + 3 * (run.start + from), run.levels + from) >> (x - from);
     run.halfway[block] = halfway;
-    run.halfwayWords |= std::uint32_t{halfway != 0} << block;
 }
 
 // Takes one level down on the run's halfway pixels whose gray value is the lower integer.
 LUMIVEX_AVX2_INLINE void settleHalfway(const std::uint8_t* source, GrayRun& run,
                                        const HalfwayTable& table) {
+    // Bit w: word w is 0. Found for the run at once, which costs less than block by block.
+    static_assert(kGrayRunPixels == 16 * 32, "two vectors of eight words");
+    const auto emptyWords = [&](int first) LUMIVEX_AVX2_LAMBDA {
+        const __m256i words =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(run.halfway + first));
+        return static_cast<std::uint32_t>(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(words, _mm256_setzero_si256()))));
+    };
+    const std::uint32_t runWords = (std::uint32_t{1} << run.blocks()) - 1;
     const std::uint8_t* in = source + 3 * run.start;
-    for (std::uint32_t words = run.halfwayWords; words != 0; words &= words - 1) {
+    for (std::uint32_t words = runWords & ~(emptyWords(0) | emptyWords(8) << 8); words != 0;
+         words &= words - 1) {
         const int w = __builtin_ctz(words);
         for (std::uint32_t bits = run.halfway[w]; bits != 0; bits &= bits - 1) {
             const int x = 32 * w + __builtin_ctz(bits);
@@ -246,7 +252,7 @@ LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, 
         return;
     }
     const HalfwayTable& table = halfwayTable();
-    GrayRun runs[2];
+    GrayRun runs[2]{};
     GrayRun* current = &runs[0];
     GrayRun* coming = &runs[1];
     beginGrayRun(*current, 0, width);
