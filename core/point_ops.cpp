@@ -180,8 +180,9 @@ constexpr int kGrayRunPixels = 512;
 struct GrayRun {
     int start;  // the run's first pixel in the row
     int count;  // pixels, at least 32
-    // Bit k of word w: pixel 32w + k of the run lies on a half.
-    alignas(32) std::uint32_t halfway[kGrayRunPixels / 32];
+    // Bit k of word w: pixel 32w + k of the run lies on a half. Zero at first, so that no word
+    // past a short run is read unset.
+    alignas(32) std::uint32_t halfway[kGrayRunPixels / 32] = {};
     alignas(32) std::uint8_t levels[kGrayRunPixels];
 
     int blocks() const { return (count + 31) / 32; }
@@ -252,7 +253,7 @@ LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, 
         return;
     }
     const HalfwayTable& table = halfwayTable();
-    GrayRun runs[2]{};
+    GrayRun runs[2];
     GrayRun* current = &runs[0];
     GrayRun* coming = &runs[1];
     beginGrayRun(*current, 0, width);
