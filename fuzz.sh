@@ -7,9 +7,9 @@
 #                         (needs llvm-profdata-14 and llvm-cov-14, Debian package llvm-14)
 #   LUMIVEX_FUZZ_DIR      build tree (default: build-fuzz; coverage builds in DIR-coverage)
 # In the build tree: corpus/TARGET holds the inputs found, kept from run to run; seeds/TARGET
-# is made afresh from the BMP suite and from small JPEG files; findings/TARGET/ receives what
-# fails in this run (turn each into a file of tests/data/regressions/); logs/TARGET.log is
-# libFuzzer's output.
+# is made afresh from the BMP suite, from small JPEG and Netpbm files and from PNG and TIFF
+# files of every form their readers take; findings/TARGET/ receives what fails in this run (turn
+# each into a file of tests/data/regressions/); logs/TARGET.log is libFuzzer's output.
 set -euo pipefail
 LUMIVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$LUMIVEX_ROOT/scripts/setup.sh"
@@ -17,7 +17,7 @@ source "$LUMIVEX_ROOT/scripts/setup.sh"
 lumivex_install_packages "${LUMIVEX_BUILD_PACKAGES[@]}" "${LUMIVEX_LIB_PACKAGES[@]}" \
     "${LUMIVEX_TEST_PACKAGES[@]}" "${LUMIVEX_FUZZ_PACKAGES[@]}"
 
-targets=(bmp_reader jpeg_reader picture_load)
+targets=(bmp_reader jpeg_reader netpbm_reader picture_load png_reader tiff_reader)
 fuzz_dir=${LUMIVEX_FUZZ_DIR:-$LUMIVEX_ROOT/build-fuzz}
 testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/tests/data}
 
@@ -26,9 +26,14 @@ testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/tests/data}
 # hang. 2.5 GB holds the largest picture an input may declare, libjpeg's buffers for it and
 # the sanitizers' shadow. The load path decodes every size it is given, so its inputs stay at
 # a few kilobytes; the readers' own targets decode small pictures only and take whole seeds.
-fuzz_options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1
-    -dict="$LUMIVEX_ROOT/fuzz/markers.dict")
-declare -A max_len=([bmp_reader]=65536 [jpeg_reader]=65536 [picture_load]=16384)
+fuzz_options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1)
+declare -A max_len=([bmp_reader]=65536 [jpeg_reader]=65536 [netpbm_reader]=65536
+    [picture_load]=16384 [png_reader]=65536 [tiff_reader]=65536)
+# The words of each target's format; the BMP, JPEG and Netpbm ones share theirs.
+declare -A dictionary=([png_reader]=png_reader.dict [tiff_reader]=tiff_reader.dict)
+dictionary_of() {
+    echo "-dict=$LUMIVEX_ROOT/fuzz/${dictionary[$1]:-markers.dict}"
+}
 
 build_targets() {
     local dir=$1
@@ -41,7 +46,7 @@ build_targets() {
 make_seeds() {
     local dir=$1 bin=$2
     rm -rf "$dir"
-    mkdir -p "$dir"/{bmp_reader,jpeg_reader,picture_load}
+    mkdir -p "$dir"/{bmp_reader,jpeg_reader,netpbm_reader,picture_load,png_reader,tiff_reader}
     local file kind
     for kind in g q b x; do
         for file in "$testdata/bmpsuite/$kind"/*.bmp; do
@@ -75,11 +80,28 @@ EOF
     head -c 700 "$dir/jpeg_reader/baseline.jpg" >"$dir/jpeg_reader/cut-short.jpg"
     head -c 900 "$dir/jpeg_reader/progressive.jpg" >"$dir/jpeg_reader/progressive-cut-short.jpg"
     "$bin/fuzz_seed_jpegs" "$dir/jpeg_reader"
+    "$bin/fuzz_seed_pngs" "$dir/png_reader"
+    "$bin/fuzz_seed_tiffs" "$dir/tiff_reader"
+    # Netpbm: djpeg writes the raw colour and gray forms; the rest are small enough to spell.
+    djpeg -pnm -outfile "$dir/netpbm_reader/colour.ppm" "$dir/jpeg_reader/baseline.jpg"
+    djpeg -pnm -outfile "$dir/netpbm_reader/gray.pgm" "$dir/jpeg_reader/gray.jpg"
+    printf 'P1\n# bilevel\n5 3\n10101\n0 1 0 1 0\n11111\n' >"$dir/netpbm_reader/plain.pbm"
+    printf 'P2 3 2 65535\n0 32767 32768\n65535 1 # end\n2\n' >"$dir/netpbm_reader/plain.pgm"
+    printf 'P3\n2 2\n7\n0 1 2 3 4 5\n6 7 0 1 2 3\n' >"$dir/netpbm_reader/plain.ppm"
+    printf 'P4 10 2\n\x80\x40\xff\xc0' >"$dir/netpbm_reader/raw.pbm"
+    printf 'P5 2 2 1000\n\x01\xf4\x03\xe8\x00\x00\x00\x01' >"$dir/netpbm_reader/wide.pgm"
+    printf 'P6 1 2 65535#c\n\xff\xff\x00\x00\x80\x00\x00\x01\x00\x02\x00\x03' \
+        >"$dir/netpbm_reader/wide.ppm"
     # What once went wrong is a good place to look again.
     for file in "$LUMIVEX_ROOT"/tests/data/regressions/*; do
         case $file in
             *.bmp) cp "$file" "$dir/bmp_reader/regression-$(basename "$file")" ;;
             *.jpg | *.jpeg) cp "$file" "$dir/jpeg_reader/regression-$(basename "$file")" ;;
+            *.png) cp "$file" "$dir/png_reader/regression-$(basename "$file")" ;;
+            *.tif | *.tiff) cp "$file" "$dir/tiff_reader/regression-$(basename "$file")" ;;
+            *.pnm | *.ppm | *.pgm | *.pbm)
+                cp "$file" "$dir/netpbm_reader/regression-$(basename "$file")"
+                ;;
         esac
     done
     # The load target's first byte picks the name: 0 .bmp, 1 .jpg, 2 .jpeg, 3 .gif, 6 none.
@@ -107,7 +129,8 @@ run_fuzzing() {
         local corpora=("$fuzz_dir/corpus/$target" "$fuzz_dir/seeds/$target")
         local kept=$LUMIVEX_ROOT/fuzz/corpus/$target
         [ -d "$kept" ] && corpora+=("$kept")
-        nice -n 19 "$bin/fuzz_$target" "${fuzz_options[@]}" -max_len="${max_len[$target]}" \
+        nice -n 19 "$bin/fuzz_$target" "${fuzz_options[@]}" "$(dictionary_of "$target")" \
+            -max_len="${max_len[$target]}" \
             -max_total_time="$seconds" \
             -artifact_prefix="$fuzz_dir/findings/$target/" "${corpora[@]}" \
             >"$fuzz_dir/logs/$target.log" 2>&1 &
@@ -150,7 +173,8 @@ run_coverage() {
     for target in "${targets[@]}"; do
         mkdir -p "$fuzz_dir/corpus/$target"
         LLVM_PROFILE_FILE="$dir/profiles/$target.profraw" nice -n 19 "$dir/bin/fuzz_$target" \
-            "${fuzz_options[@]}" -runs=0 "$fuzz_dir/corpus/$target" "$dir/seeds/$target" \
+            "${fuzz_options[@]}" "$(dictionary_of "$target")" -runs=0 \
+            "$fuzz_dir/corpus/$target" "$dir/seeds/$target" \
             >"$dir/profiles/$target.log" 2>&1
         objects+=(-object "$dir/bin/fuzz_$target")
     done

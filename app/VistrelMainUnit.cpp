@@ -1,5 +1,7 @@
 #include "app/VistrelMainUnit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,7 @@ TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
     // QScrollArea::setWidget turns background filling on; the surfaces have no background.
     PaintBox1->setAutoFillBackground(false);
     PaintBox2->setAutoFillBackground(false);
+    clientScrollArea->installEventFilter(this);
 
     const qreal scale = lumivex::designScale(*screen());
     outerSize_ = lumivex::scaled(size(), scale);
@@ -84,6 +87,14 @@ void TVistrelForm::createSaveDialog() {
     SavePictureDialog1->setNameFilters(
         {QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("JPEG (*.jpg)")});
     SavePictureDialog1->setDefaultSuffix(QStringLiteral("jpg"));
+    // The name field's completer shows its popup as a window of its own, which it hides only
+    // when the field loses the focus. Enter in that popup saves, and the dialog closes with the
+    // field still focused: the popup would stay on screen and take the next keystroke.
+    connect(SavePictureDialog1, &QDialog::finished, this, [this] {
+        for (const QCompleter* completer : SavePictureDialog1->findChildren<QCompleter*>()) {
+            completer->popup()->hide();
+        }
+    });
 }
 
 template <class Sender, class Signal, class... Args>
@@ -135,6 +146,17 @@ void TVistrelForm::FormResize() {
 void TVistrelForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     lumivex::runHandler([this] { FormResize(); });
+}
+
+// The window scrolls when it is smaller than its controls but has no keys of its own: a key that
+// the focused control leaves (the page keys on the transfer button) passes its scroll area by.
+bool TVistrelForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == clientScrollArea &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TVistrelForm::showEvent(QShowEvent* event) {

@@ -81,6 +81,7 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     void PrewittClick();
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -58,6 +58,10 @@ void SummaryReporter::Finalize() {
         std::printf("\n");
     };
     ratio("jpeg_load", "file/jpeg_load", {{"ratio-to-libjpeg", "file/libjpeg_floor"}});
+    ratio("png_load", "file/png_load", {{"ratio-to-libspng", "file/libspng_floor"}});
+    ratio("png_save", "file/png_save", {{"ratio-to-libspng", "file/libspng_encode"}});
+    ratio("tiff_load", "file/tiff_load", {{"ratio-to-libtiff", "file/libtiff_floor"}});
+    ratio("tiff_save", "file/tiff_save", {{"ratio-to-libtiff", "file/libtiff_encode"}});
     ratio("bmp_load", "file/bmp_load",
           {{"ratio-to-memcpy", "memcpy"}, {"ratio-to-fresh-memcpy", "memcpy_fresh"}});
     for (const char* name : {"file/bmp_save", "file/jpeg_save", "gui/threshold_step"}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "core/image.h"
@@ -15,5 +16,10 @@ namespace lumivex {
 //   Cannot create file "F". R    the file cannot be created or put in the target's place
 //   Cannot write file "F". R     writing, flushing or syncing its bytes failed (a full disk)
 void writeBmp(const Image& image, const std::string& path);
+
+// The same bytes to an open stream (standard output, say), flushed; nothing for an empty image.
+// Throws a CodecError for a picture of more than 4 GiB as BMP and the "Cannot write the output
+// stream" CodecError when writing fails.
+void writeBmp(const Image& image, std::FILE* stream);
 
 }  // namespace lumivex

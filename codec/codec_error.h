@@ -12,9 +12,11 @@ namespace lumivex {
 //   Cannot open file "F". R             F cannot be opened for reading, R the system's reason
 //   Cannot create file "F". R           F cannot be created or replaced
 //   Cannot write file "F". R            writing F failed on the way (a full disk, say)
+//   Cannot write to the output stream. R  writing to an open stream (standard output) failed
 //   Out of memory: ...                  the picture is larger than the memory bound allows
 // and a sentence naming the file for the rest (a JPEG file of two colour components, or one that
-// asks for more decoding work than its size can justify, see jpeg_work_bound.cpp).
+// asks for more decoding work than its size can justify, see jpeg_work_bound.cpp; a PNG, TIFF or
+// Netpbm file that is damaged, cut short or of a form Lumivex does not read).
 // file() names the file where one is known; detail() holds libjpeg's own text of a JPEG error.
 class CodecError : public std::runtime_error {
   public:

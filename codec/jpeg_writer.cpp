@@ -2,6 +2,7 @@
 
 #include "codec/codec_error.h"
 #include "codec/jpeg_error_trap.h"
+#include "codec/output_stream.h"
 #include "codec/replacing_file.h"
 
 #include <jerror.h>
@@ -46,22 +47,36 @@ bool compressTrapped(Compressor& c, std::FILE* stream, const std::uint8_t* top,
     return true;
 }
 
+// Compresses a non-empty `image` into `stream`; `failWrite` reports a failed write with errno's
+// number, and `path` names the file in libjpeg's other errors.
+template <typename FailWrite>
+void compress(const Image& image, std::FILE* stream, const std::string& path,
+              FailWrite&& failWrite) {
+    Compressor c;
+    if (!compressTrapped(c, stream, image.row(0), image.stride(), image.width(), image.height())) {
+        if (c.info.err->msg_code == JERR_FILE_WRITE) {
+            failWrite(c.trap.errorNumber);
+        }
+        throw jpegError(path, c.info.err->msg_code,
+                        jpegErrorText(reinterpret_cast<j_common_ptr>(&c.info)));
+    }
+}
+
 }  // namespace
 
 void writeJpeg(const Image& image, const std::string& path) {
     ReplacingFile file(path);
     if (!image.empty()) {
-        Compressor c;
-        if (!compressTrapped(c, file.stream(), image.row(0), image.stride(), image.width(),
-                             image.height())) {
-            if (c.info.err->msg_code == JERR_FILE_WRITE) {
-                file.failWrite(c.trap.errorNumber);
-            }
-            throw jpegError(path, c.info.err->msg_code,
-                            jpegErrorText(reinterpret_cast<j_common_ptr>(&c.info)));
-        }
+        compress(image, file.stream(), path, [&](int error) { file.failWrite(error); });
     }
     file.commit();
+}
+
+void writeJpeg(const Image& image, std::FILE* stream) {
+    if (!image.empty()) {
+        compress(image, stream, {}, [](int error) { failStreamWrite(error); });
+    }
+    flushStream(stream);
 }
 
 }  // namespace lumivex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "core/image.h"
@@ -15,5 +16,10 @@ constexpr int kJpegQuality = 88;
 // cannot be created or replaced, "Cannot write file ..." when writing its bytes fails, "JPEG
 // error #N" when libjpeg fails otherwise.
 void writeJpeg(const Image& image, const std::string& path);
+
+// The same bytes to an open stream (standard output, say), flushed; nothing for an empty image.
+// Throws the "Cannot write to the output stream" CodecError when writing fails, "JPEG error #N"
+// when libjpeg fails otherwise.
+void writeJpeg(const Image& image, std::FILE* stream);
 
 }  // namespace lumivex

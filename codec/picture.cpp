@@ -1,51 +1,16 @@
 #include "codec/picture.h"
 
 #include <cstring>
-#include <new>
-#include <stdexcept>
-#include <string_view>
+#include <optional>
 #include <utility>
 
-#include "codec/bmp_reader.h"
 #include "codec/codec_error.h"
-#include "codec/jpeg_reader.h"
+#include "codec/picture_allocation.h"
+#include "codec/picture_formats.h"
 
 namespace lumivex {
 
 namespace {
-
-enum class Decoder { None, Bmp, Jpeg };
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-Decoder decoderFor(std::string_view path) {
-    const std::size_t nameStart = path.find_last_of("/\\:");
-    const std::string_view name =
-        nameStart == std::string_view::npos ? path : path.substr(nameStart + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) {
-        return Decoder::None;
-    }
-    const std::string_view extension = name.substr(dot + 1);
-    if (equalsIgnoringCase(extension, "bmp")) {
-        return Decoder::Bmp;
-    }
-    if (equalsIgnoringCase(extension, "jpg") || equalsIgnoringCase(extension, "jpeg")) {
-        return Decoder::Jpeg;
-    }
-    return Decoder::None;
-}
 
 void fillWhite(Image& image) {
     if (image.empty()) {
@@ -72,28 +37,17 @@ void Picture::decodeInto(Image& target) {
 }
 
 Image Picture::decode() {
-    Image image;
-    try {
-        image = decoder_->coversEveryPixel() ? Image::uninitialized(width(), height())
-                                             : Image(width(), height());
-    } catch (const std::bad_alloc&) {
-        const std::string shown = displayPath(path_);
-        throw CodecError("Out of memory: no room for the " + std::to_string(width()) + " x " +
-                             std::to_string(height()) + " pixels of \"" + shown + "\"",
-                         shown);
-    }
+    Image image = allocatePicture(
+        width(), height(), path_,
+        decoder_->coversEveryPixel() ? PictureFill::Unspecified : PictureFill::White);
     decodeInto(image);
     return image;
 }
 
 Picture loadPicture(const std::string& path) {
-    switch (decoderFor(path)) {
-        case Decoder::Bmp:
-            return Picture(std::make_unique<BmpReader>(InputFile(path)), path);
-        case Decoder::Jpeg:
-            return Picture(std::make_unique<JpegReader>(InputFile(path)), path);
-        case Decoder::None:
-            break;
+    const std::optional<PictureFormat> format = readFormatForName(path);
+    if (format == PictureFormat::Bmp || format == PictureFormat::Jpeg) {
+        return Picture(openDecoder(*format, InputFile(path)), path);
     }
     const std::string shown = displayPath(path);
     throw InvalidPicture("\"" + shown + "\" is not a picture Lumivex can read: only .bmp, .jpg " +

@@ -21,6 +21,9 @@ namespace lumivex {
 // JPEG file included.
 class Picture {
   public:
+    // The picture of the file `path`, whose header `decoder` has read.
+    Picture(std::unique_ptr<PictureDecoder> decoder, std::string path);
+
     int width() const { return decoder_ ? decoder_->width() : 0; }
     int height() const { return decoder_ ? decoder_->height() : 0; }
 
@@ -33,9 +36,6 @@ class Picture {
     Image decode();
 
   private:
-    friend Picture loadPicture(const std::string& path);
-    Picture(std::unique_ptr<PictureDecoder> decoder, std::string path);
-
     std::unique_ptr<PictureDecoder> decoder_;
     std::string path_;
 };

@@ -1,17 +1,13 @@
 #include "codec/save_format.h"
 
 #include "codec/bmp_writer.h"
+#include "codec/file_extension.h"
 #include "codec/jpeg_writer.h"
 
 namespace lumivex {
 
 std::string saveExtension(std::string_view fileName) {
-    const std::size_t separator = fileName.find_last_of("\\:/");
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) {
-        return {};
-    }
-    std::string extension(fileName.substr(dot));
+    std::string extension(fileExtension(fileName));
     for (char& c : extension) {
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');

@@ -11,7 +11,8 @@ class QPainter;
 namespace lumivex {
 
 // A paint surface without a background of its own: each repaint asks its owner to draw the
-// exposed part, and wherever nothing is drawn the parent's background shows through.
+// exposed part, and wherever nothing is drawn the parent's background shows through. The part
+// that another window uncovers when it closes is repainted.
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -23,6 +24,7 @@ class PaintBox : public QWidget {
     void paintRequested(QPainter& painter, const QRect& exposed);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

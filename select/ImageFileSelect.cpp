@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
-#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,7 @@
 #include "codec/codec_error.h"
 #include "codec/file_access.h"
 #include "codec/picture.h"
+#include "codec/picture_allocation.h"
 #include "gui/application.h"
 #include "gui/busy_cursor.h"
 #include "gui/designed_layout.h"
@@ -37,19 +37,6 @@ using lumivex::Image;
 namespace {
 
 const QString kDriveNotReady = QStringLiteral("驱动设备没准备好");
-
-// A white width x height image; running out of memory is reported with the file's name.
-Image whiteImageFor(int width, int height, const std::string& path) {
-    try {
-        return Image(width, height);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    const std::string shown = lumivex::displayPath(path);
-    throw lumivex::CodecError("Out of memory: no room for the " + std::to_string(width) + " x " +
-                                  std::to_string(height) + " pixels of \"" + shown + "\"",
-                              shown);
-}
 
 // The main window's buffers, which every preview is loaded into: they exist from the main
 // window's creation to its destruction, so the dialog is created after it.
@@ -81,7 +68,6 @@ TImageSelectForm::TImageSelectForm(QWidget* parent)
     DriveComboBox1->setDirList(DirectoryListBox1);
     DirectoryListBox1->setFileList(FileListBox1);
     lumivex::runHandler([this] { DirectoryListBox1->setDirectory(QDir::currentPath()); });
-    FileListBox1->setFocus();
 
     // The controls run their events from their own code and catch failures only where Qt calls
     // them, so that a failure in DirectoryListBox1Change also ends the handler that moved the
@@ -111,8 +97,17 @@ void TImageSelectForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         centreOnScreen();
+        startKeyboardAnew();
         activationPending_ = true;
     }
+}
+
+// Runs before Qt hands the dialog's focus widget a focus-in for the new showing: left on the
+// button that closed the dialog, that focus-in would make it the default (autoDefault) with no
+// focus-out ever to give the default back, and Enter in the lists would press it.
+void TImageSelectForm::startKeyboardAnew() {
+    FileListBox1->setFocus();
+    BitBtn1->setDefault(true);
 }
 
 void TImageSelectForm::centreOnScreen() {
@@ -230,7 +225,7 @@ void TImageSelectForm::LoadPreview(const QString& path) {
     // held where one does (after an Open, the other four). A failed allocation leaves
     // SourceBitmap empty.
     source = Image();
-    source = whiteImageFor(width, height, file);
+    source = lumivex::allocatePicture(width, height, file, lumivex::PictureFill::White);
     picture->decodeInto(source);
 
     const QSize shown = lumivex::previewSize(width, height);

@@ -58,6 +58,8 @@ class TImageSelectForm : public QDialog, private Ui::ImageSelectForm {
   private:
     void scaleToScreen();
     void centreOnScreen();
+    // Each showing starts with the focus in the file list and OK as the default button.
+    void startKeyboardAnew();
     void showNotice(const QString& text);
 
     bool activationPending_ = false;

@@ -4,21 +4,30 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "codec/bmp_writer.h"
+#include "codec/jpeg_writer.h"
+#include "codec/netpbm_writer.h"
 #include "codec/picture.h"
+#include "codec/picture_formats.h"
+#include "codec/png_writer.h"
+#include "codec/tiff_writer.h"
 #include "core/command.h"
+#include "core/version.h"
 #include "tests/codec_scratch_folder.h"
 #include "tests/test_images.h"
 
 namespace lumivex {
 namespace {
 
+using testing::Bytes;
 using testing::randomImage;
+using testing::readBytes;
 using testing::ScratchFolder;
 
 struct Outcome {
@@ -28,17 +37,26 @@ struct Outcome {
 };
 
 std::string textOf(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+std::size_t linesOf(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 class CliTest : public ::testing::Test {
   protected:
     void SetUp() override { writeBmp(input_, folder_.file("in.bmp")); }
 
-    Outcome run(const std::vector<std::string>& arguments) {
+    // Runs the program with standard input from `stdinFile` (else /dev/null).
+    Outcome run(const std::vector<std::string>& arguments, const std::string& stdinFile = {}) {
         std::string command = "'" LUMIVEX_CLI "'";
         for (const std::string& argument : arguments) {
             command += " '" + argument + "'";
@@ -46,6 +64,7 @@ class CliTest : public ::testing::Test {
         // Beside the folder, so that the folder holds only what the program wrote.
         const std::string out = folder_.path().string() + ".out";
         const std::string err = out + ".err";
+        command += " <'" + (stdinFile.empty() ? std::string("/dev/null") : stdinFile) + "'";
         command += " >'" + out + "' 2>'" + err + "'";
         const int status = std::system(command.c_str());
         Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(out), textOf(err)};
@@ -58,17 +77,25 @@ class CliTest : public ::testing::Test {
     const Image input_ = randomImage(13, 7, 5);
 };
 
-TEST_F(CliTest, RunsEachOperationOnTheResultOfTheOneBefore) {
-    const Outcome outcome =
-        run({folder_.file("in.bmp"), folder_.file("out.BMP"), "gray", "threshold:100", "invert"});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+TEST_F(CliTest, RunsEachOperationOnTheResultOfTheOneBeforeAndWritesTheSameBytesAsTheWriters) {
     const Image expected =
         apply(Command::Invert, apply(Command::Threshold, apply(Command::Gray, input_), 100));
-    EXPECT_EQ(readImage(folder_.file("out.BMP")), expected);
+    writeBmp(expected, folder_.file("expected.bmp"));
+    writeJpeg(expected, folder_.file("expected.jpg"));
+    for (const char* output : {"out.BMP", "out.jpg"}) {
+        SCOPED_TRACE(output);
+        const Outcome outcome =
+            run({folder_.file("in.bmp"), folder_.file(output), "gray", "threshold:100", "invert"});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out + outcome.err, "");
+    }
+    EXPECT_EQ(readBytes(folder_.file("out.BMP")), readBytes(folder_.file("expected.bmp")));
+    EXPECT_EQ(readBytes(folder_.file("out.jpg")), readBytes(folder_.file("expected.jpg")));
 }
 
 TEST_F(CliTest, ReadAndWriteFailuresExitWithOneNamingTheFileAndLeaveNoOutput) {
     testing::writeBytes(folder_.file("in.gif"), {'G', 'I', 'F', '8', '9', 'a'});
+    testing::writeBytes(folder_.file("cut.ppm"), bytesOf("P6 4 4 255\nabc"));
     struct Case {
         std::vector<std::string> arguments;
         std::string named;
@@ -76,6 +103,7 @@ TEST_F(CliTest, ReadAndWriteFailuresExitWithOneNamingTheFileAndLeaveNoOutput) {
     const Case cases[] = {
         {{folder_.file("missing.bmp"), folder_.file("out.jpg"), "median"}, "missing.bmp"},
         {{folder_.file("in.gif"), folder_.file("out.jpg")}, "in.gif"},
+        {{folder_.file("cut.ppm"), folder_.file("out.jpg")}, "cut.ppm"},
         {{folder_.file("in.bmp"), folder_.file("no-folder/out.jpg")}, "no-folder/out.jpg"},
     };
     for (const Case& c : cases) {
@@ -83,13 +111,15 @@ TEST_F(CliTest, ReadAndWriteFailuresExitWithOneNamingTheFileAndLeaveNoOutput) {
         const Outcome outcome = run(c.arguments);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
+        EXPECT_EQ(linesOf(outcome.err), 1u) << outcome.err;
     }
-    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"in.bmp", "in.gif"}));
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"cut.ppm", "in.bmp", "in.gif"}));
 }
 
-TEST_F(CliTest, UsageErrorsExitWithTwoAndShowTheUsage) {
+TEST_F(CliTest, UsageErrorsExitWithTwoShowTheUsageAndWriteNothing) {
     const std::string in = folder_.file("in.bmp");
     const std::string out = folder_.file("out.bmp");
+    const std::string dir = folder_.file("dir");
     const std::vector<std::vector<std::string>> cases = {
         {},
         {in},
@@ -97,23 +127,203 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndShowTheUsage) {
         {in, out, "threshold:256"},
         {in, out, "threshold:x"},
         {in, out, "gray:3"},
-        {in, folder_.file("out.png")},
+        {in, folder_.file("out.gif")},
         {in, folder_.file("out.jpeg")},
+        {in, folder_.file("out.pgm")},
+        {"--format", "png", in, out},
+        {"--format", "gif", in, "-"},
+        {"--jobs", "2", in, out},
+        {"--ops", "gray", in, out},
+        {"--bogus", in, out},
+        {"--out-dir", dir},
+        {"--out-dir", dir, "--jobs", "0", in},
+        {"--out-dir", dir, "--ops", "gray,,invert", in},
+        {"--out-dir", dir, "--ops", "blur", in},
+        {"--out-dir", dir, "-"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(::testing::PrintToString(arguments));
         const Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.status, 2);
-        EXPECT_NE(outcome.err.find("usage: lumivex-cli INPUT OUTPUT"), std::string::npos);
+        EXPECT_NE(outcome.err.find("usage: lumivex-cli"), std::string::npos);
     }
     EXPECT_EQ(folder_.names(), std::vector<std::string>{"in.bmp"});
 }
 
-TEST_F(CliTest, HelpPrintsTheUsageAndSucceeds) {
-    const Outcome outcome = run({"--help"});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_NE(outcome.out.find("usage: lumivex-cli INPUT OUTPUT"), std::string::npos);
-    EXPECT_EQ(outcome.err, "");
+TEST_F(CliTest, HelpListsEveryOptionOperationAndFormatAndVersionPrintsTheVersion) {
+    for (const char* flag : {"--help", "-h"}) {
+        const Outcome outcome = run({flag});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out.rfind("usage: lumivex-cli", 0), 0u);
+        for (const char* option : {"--out-dir", "--format", "--jobs", "--ops", "--version"}) {
+            EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
+        }
+        for (Command command : allCommands()) {
+            EXPECT_NE(outcome.out.find(commandName(command)), std::string::npos);
+        }
+        for (PictureFormat format : allPictureFormats()) {
+            EXPECT_NE(outcome.out.find("  " + std::string(formatName(format)) + " "),
+                      std::string::npos);
+        }
+    }
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "lumivex-cli " + std::string(kVersion) + "\n");
+}
+
+TEST_F(CliTest, DashReadsStandardInputByItsSignatureAndWritesStandardOutputInTheFormatAsked) {
+    writeJpeg(input_, folder_.file("in.jpg"));
+    writePpm(input_, folder_.file("in.ppm"));
+    writePng(input_, folder_.file("in.png"));
+    writeTiff(input_, folder_.file("in.tif"));
+    const Image fromJpeg = readImage(folder_.file("in.jpg"));
+    const Image inverted = apply(Command::Invert, input_);
+    writeBmp(inverted, folder_.file("inverted.bmp"));
+    writePpm(inverted, folder_.file("inverted.ppm"));
+    writePng(inverted, folder_.file("inverted.png"));
+    writeTiff(inverted, folder_.file("inverted.tif"));
+    struct Case {
+        std::string stdinFile;
+        std::vector<std::string> arguments;
+        std::string expectedFile;  // the output's bytes, when they are known
+        Image expected;            // else the output's pixels, from out.bmp
+    };
+    const Case cases[] = {
+        {"in.bmp", {"-", "-", "invert"}, "inverted.bmp", {}},
+        {"in.ppm", {"-", "-", "--format", "ppm", "invert"}, "inverted.ppm", {}},
+        {"in.png", {"-", "-", "--format", "png", "invert"}, "inverted.png", {}},
+        {"in.tif", {"-", "-", "--format", "tif", "invert"}, "inverted.tif", {}},
+        {"", {folder_.file("in.ppm"), "-", "invert"}, "inverted.bmp", {}},
+        {"in.jpg", {"-", folder_.file("out.bmp")}, "", fromJpeg},
+        {"in.ppm", {"-", folder_.file("out.bmp"), "invert"}, "", inverted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome =
+            run(c.arguments, c.stdinFile.empty() ? std::string() : folder_.file(c.stdinFile));
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        if (!c.expectedFile.empty()) {
+            EXPECT_EQ(bytesOf(outcome.out), readBytes(folder_.file(c.expectedFile)));
+        } else {
+            EXPECT_EQ(readImage(folder_.file("out.bmp")), c.expected);
+        }
+    }
+
+    testing::writeBytes(folder_.file("text"), bytesOf("hello"));
+    const Outcome unknown = run({"-", "-"}, folder_.file("text"));
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("\"standard input\" is not a picture"), std::string::npos)
+        << unknown.err;
+}
+
+TEST_F(CliTest, BatchWritesEveryGoodInputAndReportsTheBrokenOneOnOneLine) {
+    std::filesystem::create_directory(folder_.file("in"));
+    const Image second = randomImage(6, 9, 11);
+    writeBmp(input_, folder_.file("in/a.bmp"));
+    writePpm(second, folder_.file("in/b.pgm"));
+    testing::writeBytes(folder_.file("in/broken.bmp"), bytesOf("BM and nothing more"));
+    writeBmp(input_, folder_.file("in/c.BMP"));
+    const std::string dir = folder_.file("out/deeper");
+    const Outcome outcome = run({"--out-dir", dir, "--jobs", "2", "--ops", "gray,threshold:90",
+                                 folder_.file("in/a.bmp"), folder_.file("in/b.pgm"),
+                                 folder_.file("in/broken.bmp"), folder_.file("in/c.BMP")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(linesOf(outcome.err), 2u) << outcome.err;
+    EXPECT_NE(outcome.err.find("broken.bmp\": Stream read error\n"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("3 of 4 pictures written"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("1 failed"), std::string::npos) << outcome.err;
+
+    const auto processed = [](const Image& image) {
+        return apply(Command::Threshold, apply(Command::Gray, image), 90);
+    };
+    EXPECT_EQ(readImage(dir + "/a.bmp"), processed(input_));
+    EXPECT_EQ(readImage(dir + "/c.bmp"), processed(input_));
+    EXPECT_EQ(openPicture(dir + "/b.ppm").decode(), processed(second));
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        written.push_back(entry.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"a.bmp", "b.ppm", "c.bmp"}));
+}
+
+TEST_F(CliTest, BatchWritesTheFormatAskedOrEachInputsOwnAndSucceedsSilently) {
+    writeJpeg(input_, folder_.file("photo.jpeg"));
+    writePng(input_, folder_.file("drawing.png"));
+    writeTiff(input_, folder_.file("scan.tiff"));
+    const Image photo = readImage(folder_.file("photo.jpeg"));
+    const std::vector<std::string> inputs = {folder_.file("in.bmp"), folder_.file("photo.jpeg"),
+                                             folder_.file("drawing.png"),
+                                             folder_.file("scan.tiff")};
+    struct Case {
+        std::string format;  // empty: each input's own
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"ppm", {"drawing.ppm", "in.ppm", "photo.ppm", "scan.ppm"}},
+        {"png", {"drawing.png", "in.png", "photo.png", "scan.png"}},
+        {"tif", {"drawing.tif", "in.tif", "photo.tif", "scan.tif"}},
+        {"", {"drawing.png", "in.bmp", "photo.jpg", "scan.tif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string dir = folder_.file("out-" + c.format);
+        std::vector<std::string> arguments = {"--out-dir", dir};
+        if (!c.format.empty()) {
+            arguments.insert(arguments.end(), {"--format", c.format});
+        }
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out + outcome.err, "");
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            written.push_back(entry.path().filename().string());
+        }
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.written);
+        for (const std::string& name : written) {
+            // The photograph is lossy as JPEG; in the lossless formats it is the decoded JPEG.
+            if (name.rfind("photo.", 0) != 0) {
+                EXPECT_EQ(openPicture(dir + "/" + name).decode(), input_) << name;
+            }
+        }
+        if (!c.format.empty()) {
+            EXPECT_EQ(openPicture(dir + "/photo." + c.format).decode(), photo);
+        }
+    }
+}
+
+TEST_F(CliTest, BatchOutputsThatClashOrReplaceAnInputAreRefusedBeforeAnyWork) {
+    std::filesystem::create_directory(folder_.file("sub"));
+    writeJpeg(input_, folder_.file("sub/in.jpg"));
+    writeJpeg(input_, folder_.file("in.jpeg"));
+    const std::string dir = folder_.file("out");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--out-dir", dir, "--format", "png", folder_.file("in.bmp"), folder_.file("sub/in.jpg")},
+         "would both be written to"},
+        {{"--out-dir", dir, folder_.file("in.jpeg"), folder_.file("sub/in.jpg")},
+         "would both be written to"},
+        {{"--out-dir", dir, folder_.file("in.bmp"), folder_.file("in.bmp")},
+         "would both be written to"},
+        {{"--out-dir", folder_.path().string(), folder_.file("in.bmp")}, "would replace an input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{"in.bmp", "in.jpeg", "sub"}));
+    EXPECT_EQ(readImage(folder_.file("in.bmp")), input_);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Lumivex end to end in a real X server, driven by keystrokes alone: opens the first picture of
-# a folder through the selection dialog, runs Sobel from the menu's access keys, saves the
-# result as BMP through Save As, leaves by File, Exit, and compares the saved file with what
-# lumivex-cli writes for the same picture and command.
+# a folder through the selection dialog, cancels the next showing from its Cancel button and
+# opens the second picture with Enter at the showing after, recalls it as opened and runs Sobel
+# from the menu's access keys, saves the result as BMP through Save As, leaves by File, Exit,
+# and compares the saved file with what lumivex-cli writes for the same picture and command.
 #
 #   e2e_open_process_save.sh BIN_DIR TESTDATA_DIR
 #
@@ -94,6 +95,22 @@ dialog=$(window '^选择图像文件$')
 keys "$dialog" Return
 wait_for "caption naming a.jpg" 15 xdotool search --onlyvisible --name '^Lumivex-a\.jpg$'
 
+# The next showing offers b.bmp. Tab from the file list to Cancel (past the directory list, the
+# drive box and OK) and press it with Enter: nothing is opened, and the selection steps back.
+keys "$main" alt+f o
+dialog=$(window '^选择图像文件$')
+keys "$dialog" Tab Tab Tab Tab Return
+wait_for "end of the cancelled showing" 15 bash -c "! xdotool search --onlyvisible --name '^选择图像文件$'"
+xdotool search --onlyvisible --name '^Lumivex-a\.jpg$' >/dev/null || fail "Cancel changed the caption"
+
+# The showing after offers b.bmp again; Enter in the file list presses OK, not Cancel.
+keys "$main" alt+f o
+dialog=$(window '^选择图像文件$')
+keys "$dialog" Return
+wait_for "caption naming b.bmp" 15 xdotool search --onlyvisible --name '^Lumivex-b\.bmp$'
+
+# Recalling the image as opened shows that OK took b.bmp over into every buffer.
+keys "$main" alt+p o
 keys "$main" alt+p s
 keys "$main" alt+f s
 save=$(window '^Save As$')
@@ -110,6 +127,6 @@ wait "$app" || status=$?
 app=
 [ "$status" -eq 0 ] || fail "lumivex exited with status $status"
 
-"$bin/lumivex-cli" "$work/pictures/a.jpg" "$work/expected.bmp" sobel
+"$bin/lumivex-cli" "$work/pictures/b.bmp" "$work/expected.bmp" sobel
 cmp "$work/expected.bmp" "$work/pictures/out.bmp" || fail "the saved picture differs from lumivex-cli's"
 echo "PASS: opened, processed and saved as lumivex-cli does"

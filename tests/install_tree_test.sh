@@ -31,6 +31,8 @@ done
 got=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$prefix/bin/lumivex" --version) ||
     fail "lumivex --version failed"
 [ "$got" = "lumivex $version" ] || fail "lumivex --version printed \"$got\""
+got=$("$prefix/bin/lumivex-cli" --version) || fail "lumivex-cli --version failed"
+[ "$got" = "lumivex-cli $version" ] || fail "lumivex-cli --version printed \"$got\""
 
 desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml

@@ -127,6 +127,9 @@ class MainWindowTest : public QObject {
     void viewsScrollOnlyImagesLargerThanThemselves_data();
     void viewsScrollOnlyImagesLargerThanThemselves();
     void windowScrollsWhenSmallerThanItsControls();
+    void tabVisitsTheFourControlsInTheirOrder();
+    void keysTheControlsLeaveDoNotScrollTheWindow_data();
+    void keysTheControlsLeaveDoNotScrollTheWindow();
     void resizeFitsTheLeftViewToTheSource_data();
     void resizeFitsTheLeftViewToTheSource();
 
@@ -488,6 +491,51 @@ void MainWindowTest::windowScrollsWhenSmallerThanItsControls() {
     QVERIFY(!client->verticalScrollBar()->isVisible());
     QCOMPARE(child("TwoValueTrackBar")->geometry(), slider);
     QCOMPARE(child("ScrollBox2")->geometry(), rightView);
+}
+
+void MainWindowTest::tabVisitsTheFourControlsInTheirOrder() {
+    form_->resize(400, 300);  // the window's own scroll bars show
+    const QStringList order{"ScrollBox1", "ScrollBox2", "BitBtn1", "TwoValueTrackBar"};
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        child("ScrollBox1")->setFocus();
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QStringList expected = order;
+        if (key == Qt::Key_Backtab) {
+            std::reverse(expected.begin() + 1, expected.end());
+        }
+        expected << "ScrollBox1";
+        QCOMPARE(visited, expected);
+    }
+}
+
+void MainWindowTest::keysTheControlsLeaveDoNotScrollTheWindow_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("page up") << int(Qt::Key_PageUp);
+    QTest::newRow("page down") << int(Qt::Key_PageDown);
+}
+
+// The window has no keyboard handling of its own: a key that the focused control does not use
+// (the transfer button leaves the page keys) goes nowhere.
+void MainWindowTest::keysTheControlsLeaveDoNotScrollTheWindow() {
+    QFETCH(int, key);
+    auto* client = child<QScrollArea>("clientScrollArea");
+    form_->resize(400, 300);
+    QTRY_VERIFY(client->verticalScrollBar()->isVisible());
+    QWidget* button = child("BitBtn1");
+    button->setFocus();
+    QScrollBar* bars[] = {client->horizontalScrollBar(), client->verticalScrollBar()};
+    for (QScrollBar* bar : bars) {
+        bar->setValue(bar->maximum() / 2);
+    }
+    QTest::keyClick(button, Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), button);
+    for (QScrollBar* bar : bars) {
+        QCOMPARE(bar->value(), bar->maximum() / 2);
+    }
 }
 
 void MainWindowTest::resizeFitsTheLeftViewToTheSource_data() {

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -57,6 +58,7 @@ class OpenSaveTest : public QObject {
     void leftViewStartsAtItsCornerAfterEveryOpen_data();
     void leftViewStartsAtItsCornerAfterEveryOpen();
     void okWithNoFileSelectedKeepsTheCaption();
+    void leftViewRepaintsWhatTheDialogUncovered();
 
     void saveWritesTheFormOfTheExtension_data();
     void saveWritesTheFormOfTheExtension();
@@ -67,6 +69,7 @@ class OpenSaveTest : public QObject {
     void saveRereadsTheFileListKeepingItsIndex();
     void saveDialogRemembersNameAndFilterAndReplacesWithoutAsking();
     void commandQueuedBeforeTheSaveIsWhatIsWritten();
+    void nothingOfTheSaveDialogOutlastsIt();
 
   private:
     void start() {
@@ -253,6 +256,56 @@ void OpenSaveTest::okWithNoFileSelectedKeepsTheCaption() {
     QCOMPARE(session_->control("PaintBox1")->size(), QSize(0, 0));
 }
 
+// A Cancel leaves another picture in SourceBitmap. Qt would restore what the closing dialog
+// uncovers from its copy of the window; the left view repaints that part, and only that part.
+void OpenSaveTest::leftViewRepaintsWhatTheDialogUncovered() {
+    folder_.reset(new PictureFolder);
+    const Image first = lumivex::testing::randomImage(400, 300, 6);
+    const Image second = lumivex::testing::randomImage(400, 300, 7);
+    folder_->bmp("p1.bmp", first);
+    folder_->bmp("p2.bmp", second);
+    start();
+    open(true);
+    TVistrelForm& main = session_->main();
+    QRect covered;  // in the main window's coordinates
+    driver_->when(&dialog(), [&] {
+        const QRect frame = dialog().frameGeometry();
+        covered = QRect(main.mapFromGlobal(frame.topLeft()), frame.size());
+        session_->control<QPushButton>("BitBtn2")->click();
+    });
+    session_->choose("OpenImage");
+    QVERIFY(driver_->done());
+    QVERIFY(workbench->SourceBitmap == second);
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QApplication::processEvents();
+
+    // What the window shows, as the screen has it.
+    const QImage shown = main.screen()->grabWindow(main.winId()).toImage();
+    QWidget* view = session_->control("PaintBox1");
+    int inside = 0;
+    int outside = 0;
+    for (const QRect& part : view->visibleRegion()) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x) {
+                const QPoint at = view->mapTo(&main, QPoint(x, y));
+                const bool uncovered = covered.contains(at);
+                const lumivex::testing::Rgb expected =
+                    lumivex::testing::pixelAt(uncovered ? second : first, x, y);
+                const QRgb pixel = shown.pixel(at);
+                if (lumivex::testing::Rgb{qRed(pixel), qGreen(pixel), qBlue(pixel)} != expected) {
+                    QFAIL(qPrintable(QString("the left view shows the %1 picture at %2,%3")
+                                         .arg(uncovered ? "old" : "new")
+                                         .arg(x)
+                                         .arg(y)));
+                }
+                ++(uncovered ? inside : outside);
+            }
+        }
+    }
+    QVERIFY(inside > 0 && outside > 0);
+}
+
 void OpenSaveTest::saveWritesTheFormOfTheExtension_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("filter");
@@ -415,6 +468,33 @@ void OpenSaveTest::commandQueuedBeforeTheSaveIsWhatIsWritten() {
                                   Qt::QueuedConnection);
     });
     QVERIFY(readBack(folder_->path("gray.bmp")) == lumivex::apply(lumivex::Command::Gray, a_));
+}
+
+// A typed name that matches a file in the folder opens the name completer's popup, a window of
+// its own; Enter then saves.
+void OpenSaveTest::nothingOfTheSaveDialogOutlastsIt() {
+    start();
+    open(true);
+    bool popupShown = false;
+    driver_->when(&saveDialog(), [&] {
+        auto* name = saveDialog().findChild<QLineEdit*>("fileNameEdit");
+        name->clear();
+        QTest::keyClicks(name, folder_->path("c.bmp"));
+        // The completer lists the folder once the dialog's file model has read it.
+        popupShown = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+        QWidget* keyboard = QApplication::activePopupWidget();
+        QTest::keyClick(keyboard != nullptr ? keyboard : name, Qt::Key_Return);
+    });
+    session_->choose("SaveAs");
+    QVERIFY(driver_->done());
+    QVERIFY(popupShown);
+    QVERIFY(readBack(folder_->path("c.bmp")) == a_);
+    QApplication::processEvents();
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QVERIFY2(!window->isVisible() || window == &session_->main(),
+                 qPrintable(window->metaObject()->className()));
+    }
 }
 
 QTEST_MAIN(OpenSaveTest)

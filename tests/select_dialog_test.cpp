@@ -82,6 +82,8 @@ class SelectDialogTest : public QObject {
     void tabRunsFromTheDirectoryListToTheFileList();
     void enterAndEscCloseTheDialog_data();
     void enterAndEscCloseTheDialog();
+    void okIsTheDefaultAgainAfterACancel_data();
+    void okIsTheDefaultAgainAfterACancel();
 
     void fileListShowsPictureFilesByNameIgnoringCase();
     void selectedPathJoinsTheFolderAndTheName();
@@ -326,6 +328,61 @@ void SelectDialogTest::enterAndEscCloseTheDialog() {
     QCOMPARE(dialog().exec(), result);
     QVERIFY(driver_->done());
     QVERIFY(driver_->boxes().empty());
+}
+
+void SelectDialogTest::okIsTheDefaultAgainAfterACancel_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("Cancel clicked, then Enter in the file list") << "click"
+                                                                 << "FileListBox1";
+    QTest::newRow("Enter on a tabbed-to Cancel, then Enter in the file list") << "Enter"
+                                                                              << "FileListBox1";
+    QTest::newRow("Space on a tabbed-to Cancel, then Enter in the directory list")
+        << "Space"
+        << "DirectoryListBox1";
+}
+
+// Cancel takes the default while it has the focus; none of that outlasts the showing.
+void SelectDialogTest::okIsTheDefaultAgainAfterACancel() {
+    QFETCH(QString, press);
+    QFETCH(QString, list);
+    folder_->bmp("a.bmp", pictureNumber(1));
+    folder_->bmp("b.bmp", pictureNumber(2));
+    folder_->bmp("c.bmp", pictureNumber(3));
+    start(folder_->path());
+    auto* ok = session_->control<QPushButton>("BitBtn1");
+    auto* cancel = session_->control<QPushButton>("BitBtn2");
+    driver_->when(&dialog(), [&] {
+        if (press == "click") {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            return;
+        }
+        for (int tab = 0; tab < 5 && dialog().focusWidget() != cancel; ++tab) {
+            QTest::keyClick(dialog().focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(cancel->hasFocus() && cancel->isDefault());
+        QTest::keyClick(cancel, press == "Enter" ? Qt::Key_Return : Qt::Key_Space);
+    });
+    QCOMPARE(dialog().exec(), int(QDialog::Rejected));
+
+    bool okWasDefault = false;
+    bool cancelWasDefault = true;
+    QWidget* focusAtStart = nullptr;
+    driver_->when(&dialog(), [&] {
+        okWasDefault = ok->isDefault();
+        cancelWasDefault = cancel->isDefault();
+        focusAtStart = QApplication::focusWidget();
+        QWidget* target = session_->control(list.toLatin1().constData());
+        if (dialog().focusWidget() != target) {
+            target->setFocus();
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+    });
+    QCOMPARE(dialog().exec(), int(QDialog::Accepted));
+    QVERIFY(driver_->done());
+    QVERIFY(okWasDefault);
+    QVERIFY(!cancelWasDefault);
+    QCOMPARE(focusAtStart, &files());
 }
 
 void SelectDialogTest::fileListShowsPictureFilesByNameIgnoringCase() {

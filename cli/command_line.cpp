@@ -1,0 +1,212 @@
+#include "cli/command_line.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <string_view>
+#include <thread>
+
+#include "cli/picture_files.h"
+
+namespace lumivex::cli {
+
+const char* const kSynopsis =
+    "usage: lumivex-cli [--format FMT] INPUT OUTPUT [OPERATION ...]\n"
+    "       lumivex-cli --out-dir DIR [--format FMT] [--jobs N] [--ops OP[,OP...]] INPUT...\n"
+    "       lumivex-cli --help | --version\n";
+
+namespace {
+
+constexpr unsigned kMostJobs = 1024;
+
+constexpr const char* kDescription =
+    "Runs the workbench's operations on pictures without a display.\n"
+    "The first form reads INPUT, applies each OPERATION in the order given, each to the result\n"
+    "of the one before, and writes OUTPUT; an existing OUTPUT is replaced whole or not at all.\n"
+    "The second form does the same for every INPUT, writing DIR/<stem>.<ext> (DIR is created\n"
+    "when missing), --jobs pictures at a time, one failed picture not stopping the others.\n"
+    "Two inputs that would give the same output name, or an output that would replace an\n"
+    "input, are refused before any work.\n";
+
+constexpr const char* kFooter =
+    "OPERATION: gray | threshold[:T] | invert | median | dilate | erode | sobel | prewitt\n"
+    "           threshold alone means T = 127; T is 0 to 255.\n"
+    "\n"
+    "Formats, known by the extension, letter case ignored:\n"
+    "  FMT   read                      written\n"
+    "  bmp   .bmp                      .bmp, 24-bit uncompressed\n"
+    "  jpg   .jpg .jpeg                .jpg, baseline at quality 88\n"
+    "  png   .png                      .png, 8-bit RGB\n"
+    "  tif   .tif .tiff                .tif .tiff, 8-bit RGB, LZW\n"
+    "  ppm   .pnm .ppm .pgm .pbm       .ppm .pnm, P6\n"
+    "A batch output has the extension FMT; without --format each input keeps its own format.\n"
+    "\"-\" as INPUT is standard input, its format known by its first bytes; \"-\" as OUTPUT is\n"
+    "standard output, written in --format (bmp when not given).\n"
+    "\n"
+    "When standard error is a terminal, a batch shows its progress there.\n"
+    "Exit status: 0 done; 1 an input could not be read or an output not written (one line\n"
+    "each on standard error, no output left for it); 2 a wrong command line.\n";
+
+// CLI11's help with the synopsis first, in place of its generated usage line, and then the
+// description.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_description(const CLI::App*) const override { return kSynopsis; }
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return std::string("\n") + kDescription;
+    }
+};
+
+std::optional<PictureFormat> parseFormat(const std::string& name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<PictureFormat> format = formatNamed(name);
+    if (!format) {
+        throw UsageError{"unknown --format \"" + name + "\": bmp, jpg, png, tif or ppm"};
+    }
+    return format;
+}
+
+std::vector<Step> parseSteps(const std::vector<std::string>& words) {
+    std::vector<Step> steps;
+    for (const std::string& word : words) {
+        steps.push_back(parseStep(word));
+    }
+    return steps;
+}
+
+std::vector<std::string> splitOps(const std::string& list) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        words.push_back(list.substr(start, comma - start));
+        if (comma == std::string::npos) {
+            return words;
+        }
+        start = comma + 1;
+    }
+}
+
+void refuseTerminal(int fd, const char* what) {
+    if (isatty(fd)) {
+        throw UsageError{std::string(what) + " is a terminal: redirect it or name a file"};
+    }
+}
+
+void completeConvert(CommandLine& line, const std::vector<std::string>& words,
+                     const std::optional<PictureFormat>& format) {
+    if (words.size() < 2) {
+        throw UsageError{"INPUT and OUTPUT are needed"};
+    }
+    line.input = words[0];
+    line.output = words[1];
+    line.steps = parseSteps(std::vector(words.begin() + 2, words.end()));
+    if (line.output == kStandardStream) {
+        line.format = format.value_or(PictureFormat::Bmp);
+        refuseTerminal(STDOUT_FILENO, "standard output");
+    } else {
+        const std::optional<PictureFormat> named = writeFormatForName(line.output);
+        if (!named) {
+            throw UsageError{"OUTPUT \"" + line.output +
+                             "\" must end in .bmp, .jpg, .png, .tif, .tiff, .ppm or .pnm, or be -"};
+        }
+        if (format && *format != *named) {
+            throw UsageError{"--format " + std::string(formatName(*format)) +
+                             " does not match OUTPUT \"" + line.output + "\""};
+        }
+        line.format = *named;
+    }
+    if (line.input == kStandardStream) {
+        refuseTerminal(STDIN_FILENO, "standard input");
+    }
+}
+
+}  // namespace
+
+unsigned availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+CommandLine parseCommandLine(int argc, char** argv) {
+    CLI::App app("", "lumivex-cli");
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.footer(kFooter);
+    app.get_formatter()->column_width(22);
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    bool version = false;
+    app.add_flag("--version", version, "Print the version and exit");
+    std::string outDir;
+    app.add_option("--out-dir", outDir, "Batch mode: write one output per INPUT into DIR")
+        ->option_text("DIR");
+    std::string formatText;
+    app.add_option("--format", formatText,
+                   "bmp, jpg, png, tif or ppm: the format of OUTPUT \"-\" (default bmp)\n"
+                   "and of batch outputs (default: each input's own); a named OUTPUT's\n"
+                   "extension must agree with it")
+        ->option_text("FMT");
+    unsigned jobs = 0;
+    app.add_option("--jobs", jobs,
+                   "Batch mode: pictures processed at once, each by one worker\n"
+                   "(default: the processors available)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, kMostJobs));
+    std::string ops;
+    app.add_option("--ops", ops, "Batch mode: the operations for every INPUT, comma-separated")
+        ->option_text("OP[,OP...]");
+    std::vector<std::string> words;
+    app.add_option("words", words)->group("");
+
+    CommandLine line;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        line.action = CommandLine::Action::Help;
+        line.helpText = app.help();
+        return line;
+    } catch (const CLI::ParseError& error) {
+        throw UsageError{error.what()};
+    }
+    if (version) {
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+    const std::optional<PictureFormat> format = parseFormat(formatText);
+    if (app.count("--out-dir") == 0) {
+        if (app.count("--jobs") != 0 || app.count("--ops") != 0) {
+            throw UsageError{"--jobs and --ops are for batch mode, with --out-dir"};
+        }
+        completeConvert(line, words, format);
+        return line;
+    }
+    line.action = CommandLine::Action::Batch;
+    if (outDir.empty() || outDir == kStandardStream) {
+        throw UsageError{"--out-dir needs a folder"};
+    }
+    if (words.empty()) {
+        throw UsageError{"batch mode needs at least one INPUT"};
+    }
+    for (const std::string& word : words) {
+        if (word == kStandardStream) {
+            throw UsageError{"standard input has no name for an output in DIR; use the first form"};
+        }
+    }
+    line.outDir = outDir;
+    line.inputs = words;
+    line.batchFormat = format;
+    line.jobs = app.count("--jobs") != 0 ? jobs : availableProcessors();
+    if (app.count("--ops") != 0) {
+        line.steps = parseSteps(splitOps(ops));
+    }
+    return line;
+}
+
+}  // namespace lumivex::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/steps.h"
+#include "codec/picture_formats.h"
+
+namespace lumivex::cli {
+
+// What the command line asks for. Batch mode is chosen by --out-dir.
+struct CommandLine {
+    enum class Action { Convert, Batch, Help, Version };
+    Action action = Action::Convert;
+    std::string helpText;  // for Help
+    // Convert: input, output, format (of the output) and steps.
+    std::string input;
+    std::string output;
+    PictureFormat format = PictureFormat::Bmp;
+    // Batch: the folder, every input, the format asked for (else each input's own) and jobs.
+    std::string outDir;
+    std::vector<std::string> inputs;
+    std::optional<PictureFormat> batchFormat;
+    unsigned jobs = 1;
+    std::vector<Step> steps;
+};
+
+// The synopsis shown after a usage error and at the top of --help.
+extern const char* const kSynopsis;
+
+// Throws UsageError for a wrong command line.
+CommandLine parseCommandLine(int argc, char** argv);
+
+// The processors this process may run on, at least 1.
+unsigned availableProcessors();
+
+}  // namespace lumivex::cli

@@ -1,0 +1,87 @@
+#include "cli/picture_files.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "codec/input_file.h"
+#include "codec/memory_bound.h"
+
+namespace lumivex::cli {
+
+namespace {
+
+constexpr const char* kStandardInputName = "standard input";
+
+// The whole of standard input. A stream longer than the largest picture's pixels and some
+// headroom is refused, as no picture of it could be decoded.
+std::vector<std::uint8_t> readStandardInput() {
+    const std::uint64_t limit = pictureMemoryBound() + (std::uint64_t{1} << 20);
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
+    for (;;) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        if (bytes.size() > limit) {
+            throw CodecError("Standard input is larger than any picture Lumivex can decode",
+                             kStandardInputName);
+        }
+        if (got < chunk.size()) {
+            break;
+        }
+    }
+    if (std::ferror(stdin)) {
+        throw cannotOpenError(kStandardInputName, errno);
+    }
+    return bytes;
+}
+
+// The codec names the bytes of standard input as a file "-" in the current folder.
+CodecError asStandardInput(const CodecError& error) {
+    const std::string shown = displayPath(std::string(kStandardStream));
+    std::string message = error.what();
+    for (std::size_t at = message.find(shown); at != std::string::npos;
+         at = message.find(shown, at)) {
+        message.replace(at, shown.size(), kStandardInputName);
+        at += std::string_view(kStandardInputName).size();
+    }
+    return CodecError(message, kStandardInputName, error.detail());
+}
+
+}  // namespace
+
+Image readInput(const std::string& input) {
+    if (input != kStandardStream) {
+        return openPicture(input).decode();
+    }
+    try {
+        const std::vector<std::uint8_t> bytes = readStandardInput();
+        return openPictureBySignature(InputFile::fromBytes(bytes, std::string(kStandardStream)))
+            .decode();
+    } catch (const CodecError& error) {
+        throw asStandardInput(error);
+    }
+}
+
+void writeOutput(const Image& image, const std::string& output, PictureFormat format) {
+    if (output == kStandardStream) {
+        writePicture(image, format, stdout);
+    } else {
+        writePicture(image, format, output);
+    }
+}
+
+std::string describe(const CodecError& error) {
+    std::string line = error.what();
+    if (!error.file().empty() && line.find(error.file()) == std::string::npos) {
+        line = "\"" + error.file() + "\": " + line;
+    }
+    if (!error.detail().empty() && line.find(error.detail()) == std::string::npos) {
+        line += " (" + error.detail() + ")";
+    }
+    return line;
+}
+
+}  // namespace lumivex::cli

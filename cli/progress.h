@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+namespace lumivex::cli {
+
+// What a batch tells standard error, from any worker: one line per failure and, when standard
+// error is a terminal, one progress line rewritten in place (files done of total, pictures a
+// second, time left), which a failure line or the summary replaces.
+class Progress {
+  public:
+    Progress(std::size_t total, bool terminal);
+
+    void failed(const std::string& line);
+    void succeeded();
+
+    // Ends the progress line; then prints `summary` when `always`, or on a terminal.
+    void finish(const std::string& summary, bool always);
+
+  private:
+    void advance();
+    void draw();
+    void clearLine();
+
+    std::mutex mutex_;
+    const std::size_t total_;
+    const bool terminal_;
+    std::size_t done_ = 0;
+    const std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace lumivex::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "codec/input_file.h"
+#include "codec/picture_decoder.h"
+
+namespace lumivex {
+
+// The PNG reader over libspng, in two steps. The constructor reads the header; decodeInto
+// decodes the pixels of every colour type and bit depth, interlaced or not, as blue, green,
+// red: samples of fewer than 8 bits are widened exactly, 16-bit samples rounded to the nearest
+// 8-bit value, and transparency (an alpha channel or a tRNS chunk) composited over white with
+// exact rounding. Gamma, colour profiles and the other ancillary chunks are ignored: the pixels
+// are taken as stored, as for BMP and JPEG.
+class PngReader final : public PictureDecoder {
+  public:
+    // Throws InvalidPicture for a file that is not a PNG picture (no PNG signature, a header
+    // libspng rejects), the out-of-memory CodecError for a picture too large to decode, and a
+    // CodecError naming the file for a picture far larger than the file can hold.
+    explicit PngReader(InputFile file);
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    bool coversEveryPixel() const override { return true; }
+
+    // Throws a CodecError naming the file when the file is cut short or damaged (a bad
+    // checksum, broken compressed data, a pixel outside the palette).
+    void decodeInto(Image& target) override;
+
+  private:
+    InputFile file_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,95 @@
+#include "codec/tiff_writer.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "codec/codec_error.h"
+#include "codec/output_stream.h"
+#include "codec/replacing_file.h"
+#include "codec/tiff_client.h"
+
+namespace lumivex {
+
+namespace {
+
+// The name in messages: the file's, or a plain word for a stream.
+std::string shownTarget(const std::string& path) {
+    return path.empty() ? std::string("the TIFF picture") : "\"" + displayPath(path) + "\"";
+}
+
+void refuseEmpty(const Image& image, const std::string& path) {
+    if (image.empty()) {
+        throw CodecError(
+            "Cannot write " + shownTarget(path) + ": a TIFF picture has at least one pixel",
+            path.empty() ? std::string() : displayPath(path));
+    }
+}
+
+// Writes the tags and the rows; false when libtiff fails.
+bool encode(TiffHandle& handle, const Image& image, TiffCompression compression) {
+    TIFF* tiff = handle.tiff();
+    if (tiff == nullptr) {
+        return false;
+    }
+    const bool lzw = compression == TiffCompression::Lzw;
+    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width())) &&
+              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height())) &&
+              TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
+              TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3) &&
+              TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+              TIFFSetField(tiff, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+    // Without differencing, LZW makes the 4000 x 3000 photo-like picture of bench/ larger than
+    // its raw pixels (39.1 MB for 36 MB); with it, 30.0 MB, for a quarter more time.
+    if (ok && lzw) {
+        ok = TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    }
+    ok = ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+    std::vector<std::uint8_t> rgb(image.rowBytes());
+    for (int y = 0; ok && y < image.height(); ++y) {
+        const std::uint8_t* bgr = image.row(y);
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = bgr[i + 2];
+            rgb[i + 1] = bgr[i + 1];
+            rgb[i + 2] = bgr[i];
+        }
+        ok = TIFFWriteScanline(tiff, rgb.data(), static_cast<std::uint32_t>(y), 0) == 1;
+    }
+    return handle.close() && ok;
+}
+
+[[noreturn]] void failEncoding(const TiffHandle& handle, const std::string& path) {
+    const std::string& reason = handle.messages().firstError;
+    throw CodecError("Cannot write " + shownTarget(path) + ": libtiff failed" +
+                         (reason.empty() ? std::string() : ": " + reason),
+                     path.empty() ? std::string() : displayPath(path), reason);
+}
+
+}  // namespace
+
+void writeTiff(const Image& image, const std::string& path, TiffCompression compression) {
+    refuseEmpty(image, path);
+    ReplacingFile file(path);
+    TiffHandle handle = TiffHandle::writing(file.stream(), path);
+    errno = 0;
+    if (!encode(handle, image, compression)) {
+        if (std::ferror(file.stream()) != 0) {
+            file.failWrite(errno);
+        }
+        failEncoding(handle, path);
+    }
+    file.commit();
+}
+
+void writeTiff(const Image& image, std::FILE* stream, TiffCompression compression) {
+    refuseEmpty(image, "");
+    TiffMemorySink sink;
+    TiffHandle handle = TiffHandle::writing(sink, "-");
+    if (!encode(handle, image, compression)) {
+        failEncoding(handle, "");
+    }
+    writeToStream(stream, sink.bytes);
+}
+
+}  // namespace lumivex

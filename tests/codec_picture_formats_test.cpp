@@ -1,0 +1,102 @@
+#include "codec/picture_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "codec/bmp_writer.h"
+#include "codec/codec_error.h"
+#include "codec/file_extension.h"
+#include "codec/jpeg_writer.h"
+#include "tests/codec_scratch_folder.h"
+#include "tests/test_images.h"
+
+namespace lumivex {
+namespace {
+
+using testing::Bytes;
+
+TEST(PictureFormatsTest, ExtensionsChooseTheReaderAndTheWriterInAnyLetterCase) {
+    struct Case {
+        const char* name;
+        const char* lowerCase;
+        std::optional<PictureFormat> read;
+        std::optional<PictureFormat> written;
+    };
+    constexpr auto kBmp = PictureFormat::Bmp;
+    constexpr auto kJpeg = PictureFormat::Jpeg;
+    constexpr auto kPng = PictureFormat::Png;
+    constexpr auto kTiff = PictureFormat::Tiff;
+    constexpr auto kNetpbm = PictureFormat::Netpbm;
+    const Case cases[] = {
+        {"/a/b.BMP", ".bmp", kBmp, kBmp},
+        {"b.Jpg", ".jpg", kJpeg, kJpeg},
+        {"b.jpeg", ".jpeg", kJpeg, std::nullopt},
+        {"b.png", ".png", kPng, kPng},
+        {"b.TIF", ".tif", kTiff, kTiff},
+        {"b.tiff", ".tiff", kTiff, kTiff},
+        {"b.ppm", ".ppm", kNetpbm, kNetpbm},
+        {"b.pnm", ".pnm", kNetpbm, kNetpbm},
+        {"b.pgm", ".pgm", kNetpbm, std::nullopt},
+        {"b.PBM", ".pbm", kNetpbm, std::nullopt},
+        {"b.gif", ".gif", std::nullopt, std::nullopt},
+        {"/x.png/b", "", std::nullopt, std::nullopt},
+        {"C:b.png", ".png", kPng, kPng},
+        {"b.png.txt", ".txt", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lowerCaseExtension(c.name), c.lowerCase);
+        EXPECT_EQ(readFormatForName(c.name), c.read);
+        EXPECT_EQ(writeFormatForName(c.name), c.written);
+    }
+    for (PictureFormat format : allPictureFormats()) {
+        const std::string name = "x." + std::string(formatName(format));
+        EXPECT_EQ(formatNamed(formatName(format)), format);
+        EXPECT_EQ(writeFormatForName(name), format);
+        EXPECT_EQ(readFormatForName(name), format);
+    }
+}
+
+TEST(PictureFormatsTest, TheFirstBytesTellTheFormat) {
+    struct Case {
+        Bytes bytes;
+        std::optional<PictureFormat> format;
+    };
+    const Case cases[] = {
+        {{'B', 'M', 0, 0}, PictureFormat::Bmp},
+        {{0xFF, 0xD8, 0xFF, 0xE0}, PictureFormat::Jpeg},
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, PictureFormat::Png},
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, std::nullopt},
+        {{'I', 'I', 42, 0}, PictureFormat::Tiff},
+        {{'M', 'M', 0, 42}, PictureFormat::Tiff},
+        {{'P', '1', '\n'}, PictureFormat::Netpbm},
+        {{'P', '6', '#'}, PictureFormat::Netpbm},
+        {{'P', '7', '\n'}, std::nullopt},
+        {{'P', '6', 'x'}, std::nullopt},
+        {{'G', 'I', 'F', '8'}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        EXPECT_EQ(formatForSignature(c.bytes), c.format);
+    }
+}
+
+TEST(PictureFormatsTest, OpensEveryReadableNameWhileTheWindowsLoaderKeepsToBmpAndJpeg) {
+    testing::ScratchFolder folder;
+    const Image image = testing::randomImage(4, 3, 9);
+    writePicture(image, PictureFormat::Netpbm, folder.file("a.ppm"));
+    EXPECT_EQ(openPicture(folder.file("a.ppm")).decode(), image);
+    EXPECT_THROW(loadPicture(folder.file("a.ppm")), InvalidPicture);
+    EXPECT_THROW(openPicture(folder.file("a.gif")), InvalidPicture);
+
+    const Bytes bytes = testing::readBytes(folder.file("a.ppm"));
+    EXPECT_EQ(openPictureBySignature(InputFile::fromBytes(bytes, "-")).decode(), image);
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    EXPECT_THROW(openPictureBySignature(InputFile::fromBytes(gif, "-")), InvalidPicture);
+}
+
+}  // namespace
+}  // namespace lumivex
