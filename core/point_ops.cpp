@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/avx2_pixels.h"
 #include "core/gray_value.h"
@@ -139,7 +140,11 @@ LUMIVEX_AVX2_INLINE __m256i roundedLevels(__m256i sums, __m256i& halfwayLanes) {
     const __m256i rounded = _mm256_add_epi16(sums, _mm256_set1_epi16(50));
     const __m256i levels =
         _mm256_srli_epi16(_mm256_mulhi_epu16(rounded, _mm256_set1_epi16(5243)), 3);
-    halfwayLanes = _mm256_cmpeq_epi16(_mm256_mullo_epi16(levels, _mm256_set1_epi16(100)), rounded);
+    // Hidden from the optimiser, which would otherwise multiply by 100 in five shifts and adds
+    // where one multiplication does.
+    __m256i hundred = _mm256_set1_epi16(100);
+    __asm__("" : "+x"(hundred));
+    halfwayLanes = _mm256_cmpeq_epi16(_mm256_mullo_epi16(levels, hundred), rounded);
     return levels;
 }
 
@@ -166,29 +171,123 @@ LUMIVEX_AVX2_INLINE __m256i bytesOfBits(unsigned bits) {
     return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
 }
 
+// The AVX2 gray kernel goes along a row in runs of up to kGrayRunPixels pixels. While one run is
+// written, the levels of the next are computed, rounded up on the halves, and then its halfway
+// pixels that round down are set one lower, each by itself: settling them inside the 32-pixel
+// blocks would take a branch that one block in four goes into at random.
+constexpr int kGrayRunPixels = 512;
+
+struct GrayRun {
+    int start;  // the run's first pixel in the row
+    int count;  // pixels, at least 32
+    // Bit k of word w: pixel 32w + k of the run lies on a half. Zero at first, so that no word
+    // past a short run is read unset.
+    alignas(32) std::uint32_t halfway[kGrayRunPixels / 32] = {};
+    alignas(32) std::uint8_t levels[kGrayRunPixels];
+
+    int blocks() const { return (count + 31) / 32; }
+};
+
+// The run from pixel `start` of a row `width` long: a rest under 32 pixels stays with the run
+// before it, which leaves 32 pixels or more over for a run of its own.
+void beginGrayRun(GrayRun& run, int start, int width) {
+    run.start = start;
+    run.count = std::min(kGrayRunPixels, width - start);
+    const int rest = width - start - run.count;
+    if (rest > 0 && rest < 32) {
+        run.count -= 32;
+    }
+}
+
+// Levels of the 32 pixels at `in`, halves rounded up, into `levels`; bit k of the result: pixel k
+// lies on a half.
+LUMIVEX_AVX2_INLINE unsigned blockLevels(const std::uint8_t* in, std::uint8_t* levels) {
+    const HundredfoldSums sums = hundredfoldSums(in);
+    __m256i halfwayFirst, halfwaySecond;
+    const __m256i first = roundedLevels(sums.first, halfwayFirst);
+    const __m256i second = roundedLevels(sums.second, halfwaySecond);
+    avx2::store(levels, _mm256_packus_epi16(first, second));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_packs_epi16(halfwayFirst, halfwaySecond)));
+}
+
+// Block `block` of the run: its pixels from 32 * block on. A last block shorter than 32 pixels is
+// computed from 32 pixels before the run's end, and only its own pixels are noted.
+LUMIVEX_AVX2_INLINE void runBlockLevels(const std::uint8_t* source, GrayRun& run, int block) {
+    const int x = 32 * block;
+    const int from = std::min(x, run.count - 32);
+    const unsigned halfway =
+        blockLevels(source + 3 * (run.start + from), run.levels + from) >> (x - from);
+    run.halfway[block] = halfway;
+}
+
+// Takes one level down on the run's halfway pixels whose gray value is the lower integer.
+LUMIVEX_AVX2_INLINE void settleHalfway(const std::uint8_t* source, GrayRun& run,
+                                       const HalfwayTable& table) {
+    // Bit w: word w is 0. Found for the run at once, which costs less than block by block.
+    static_assert(kGrayRunPixels == 16 * 32, "two vectors of eight words");
+    const auto emptyWords = [&](int first) LUMIVEX_AVX2_LAMBDA {
+        const __m256i words =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(run.halfway + first));
+        return static_cast<std::uint32_t>(_mm256_movemask_ps(
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(words, _mm256_setzero_si256()))));
+    };
+    const std::uint32_t runWords = (std::uint32_t{1} << run.blocks()) - 1;
+    const std::uint8_t* in = source + 3 * run.start;
+    for (std::uint32_t words = runWords & ~(emptyWords(0) | emptyWords(8) << 8); words != 0;
+         words &= words - 1) {
+        const int w = __builtin_ctz(words);
+        for (std::uint32_t bits = run.halfway[w]; bits != 0; bits &= bits - 1) {
+            const int x = 32 * w + __builtin_ctz(bits);
+            const std::uint8_t* pixel = in + 3 * x;
+            run.levels[x] = static_cast<std::uint8_t>(
+                run.levels[x] - 1 + halfwayRoundsUp(table, pixel[2], pixel[1], pixel[0]));
+        }
+    }
+}
+
 LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
                               RowStores stores) {
     if (width < 32) {
         grayRowPlain(source, target, width, stores);
         return;
     }
-    const HalfwayTable& halfway = halfwayTable();
-    avx2::writePixelBlocks(target, width, stores, [&](int x) LUMIVEX_AVX2_LAMBDA {
-        const std::uint8_t* in = source + 3 * x;
-        const HundredfoldSums sums = hundredfoldSums(in);
-        __m256i halfwayFirst, halfwaySecond;
-        const __m256i first = roundedLevels(sums.first, halfwayFirst);
-        const __m256i second = roundedLevels(sums.second, halfwaySecond);
-        __m256i gray = _mm256_packus_epi16(first, second);
-        const auto halfwayPixels = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_packs_epi16(halfwayFirst, halfwaySecond)));
-        if (halfwayPixels != 0) {
-            // The integer rounding took every halfway pixel up; adding 0xFF takes one down.
-            const unsigned down = halfwayPixels & ~halfwayRoundingUp(in, halfwayPixels, halfway);
-            gray = _mm256_add_epi8(gray, bytesOfBits(down));
+    const HalfwayTable& table = halfwayTable();
+    GrayRun runs[2];
+    GrayRun* current = &runs[0];
+    GrayRun* coming = &runs[1];
+    beginGrayRun(*current, 0, width);
+    for (int block = 0; block < current->blocks(); ++block) {
+        runBlockLevels(source, *current, block);
+    }
+    settleHalfway(source, *current, table);
+    for (;;) {
+        const int end = current->start + current->count;
+        int comingBlocks = 0;
+        if (end < width) {
+            beginGrayRun(*coming, end, width);
+            comingBlocks = coming->blocks();
         }
-        return avx2::spreadToPixels(gray);
-    });
+        // The coming run's blocks go between the current run's stores, so that reading the
+        // source and writing the target overlap.
+        int block = 0;
+        const GrayRun& written = *current;
+        avx2::writePixelBlocks(target + 3 * written.start, written.count, stores,
+                               [&](int x) LUMIVEX_AVX2_LAMBDA {
+                                   if (block < comingBlocks) {
+                                       runBlockLevels(source, *coming, block++);
+                                   }
+                                   return avx2::spreadToPixels(avx2::load(written.levels + x));
+                               });
+        if (comingBlocks == 0) {
+            return;
+        }
+        for (; block < comingBlocks; ++block) {
+            runBlockLevels(source, *coming, block);
+        }
+        settleHalfway(source, *coming, table);
+        std::swap(current, coming);
+    }
 }
 
 LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,

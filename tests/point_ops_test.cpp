@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "core/command.h"
+#include "tests/kernel_variants.h"
+#include "tests/reference_rules.h"
 #include "tests/test_images.h"
 
 namespace lumivex {
@@ -69,6 +74,55 @@ TEST(PointOpsTest, ThresholdOfColourEqualsThresholdOfItsGrayVersion) {
     for (int t : {0, 50, 127, 200, 255}) {
         EXPECT_EQ(apply(Command::Threshold, source, t),
                   apply(Command::Threshold, apply(Command::Gray, source), t));
+    }
+}
+
+// Pixels drawn from the colours whose hundredfold sum 30R + 59G + 11B ends in 50 alone, so that
+// the kernels settle dozens of halves in each 32-pixel block.
+Image halfwayImage(int width, int height, unsigned seed) {
+    static const std::vector<Rgb> halves = [] {
+        std::vector<Rgb> colours;
+        for (int red = 0; red < 256; ++red) {
+            for (int green = 0; green < 256; ++green) {
+                for (int blue = 0; blue < 256; ++blue) {
+                    if ((30 * red + 59 * green + 11 * blue) % 100 == 50) {
+                        colours.push_back({red, green, blue});
+                    }
+                }
+            }
+        }
+        return colours;
+    }();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> pick(0, halves.size() - 1);
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            testing::setPixel(image, x, y, halves[pick(random)]);
+        }
+    }
+    return image;
+}
+
+// The gray kernels go along a row in blocks of 32 pixels and runs of up to 512, whose last is at
+// least 32 long: widths on both sides of each, on noise and on halves only, five rows for several
+// alignments of the rows' starts.
+TEST(PointOpsTest, GrayOfEveryVariantMatchesThePlainRuleAcrossRunWidths) {
+    const int widths[] = {31,  32,  33,  63,  64,  65,   479,  480,  481,  511,  512,  513,
+                          520, 543, 544, 545, 575, 1023, 1024, 1025, 1055, 1056, 1057, 1600};
+    unsigned seed = 1;
+    for (int width : widths) {
+        for (const Image& source :
+             {testing::randomImage(width, 5, seed), halfwayImage(width, 5, seed)}) {
+            const Image expected =
+                testing::referenceApply(Command::Gray, source, kDefaultThreshold);
+            for (const testing::KernelVariant& variant : testing::kernelVariants()) {
+                const testing::UsingKernelVariant using_(variant);
+                ASSERT_EQ(apply(Command::Gray, source), expected)
+                    << variant.name() << " on " << width << " wide, seed " << seed;
+            }
+        }
+        ++seed;
     }
 }
 
