@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/row_stores.h"
+#include "core/store_instructions.h"
 
 namespace lumivex::avx2 {
 
@@ -47,9 +47,9 @@ LUMIVEX_AVX2_INLINE void stream(std::uint8_t* bytes, __m256i value) {
 // write again with the same values; with streamed stores the vectors between them are aligned.
 template <class Vector>
 LUMIVEX_AVX2_INLINE void writeBytes(std::uint8_t* target, std::size_t begin, std::size_t end,
-                                    RowStores stores, const Vector& vector) {
+                                    StoreInstructions stores, const Vector& vector) {
     std::size_t i = begin;
-    if (stores == RowStores::Streamed) {
+    if (stores == StoreInstructions::Streamed) {
         const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(target + i) % 32;
         if (misalignment != 0) {
             store(target + i, vector(i));
@@ -90,10 +90,10 @@ LUMIVEX_AVX2_INLINE void streamBlock(std::uint8_t* target, const PixelBlock& blo
 // one before; with streamed stores the blocks start where the row crosses a 32-byte boundary,
 // and one block before them fills the head through the cache.
 template <class Block>
-LUMIVEX_AVX2_INLINE void writePixelBlocks(std::uint8_t* target, int width, RowStores stores,
+LUMIVEX_AVX2_INLINE void writePixelBlocks(std::uint8_t* target, int width, StoreInstructions stores,
                                           const Block& block) {
     int x = 0;
-    if (stores == RowStores::Streamed) {
+    if (stores == StoreInstructions::Streamed) {
         // Pixel x starts 3x bytes in, and 3 * 11 is 1 modulo 32.
         const std::uintptr_t gap = (32 - reinterpret_cast<std::uintptr_t>(target) % 32) % 32;
         x = static_cast<int>(gap * 11 % 32);

@@ -69,10 +69,11 @@ Image apply(Command command, const Image& source, int threshold, Image& spare) {
         case Command::Gray:
             return pointCycle(source, spare, grayRow);
         case Command::Threshold:
-            return pointCycle(
-                source, spare,
-                [threshold](const std::uint8_t* in, std::uint8_t* out, int width,
-                            RowStores stores) { thresholdRow(in, out, width, threshold, stores); });
+            return pointCycle(source, spare,
+                              [threshold](const std::uint8_t* in, std::uint8_t* out, int width,
+                                          StoreInstructions stores) {
+                                  thresholdRow(in, out, width, threshold, stores);
+                              });
         case Command::Invert:
             return pointCycle(source, spare, invertRow);
         case Command::Median:

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "core/image.h"
-#include "core/row_stores.h"
+#include "core/store_instructions.h"
 
 namespace lumivex {
 
 // The two variants of the operation cycle, each fused into one pass that reads the source and
 // writes a new image: the same result as copying the source and then rewriting the copy.
 // `spare` lends its pixel store to the result when nothing else uses it (see Image::recycled).
-// A row rule gets the RowStores of the result's size as its last argument.
+// A row rule gets the StoreInstructions of the result's size as its last argument.
 
 // A rule with scratch of its own: rule.prepare(width) sizes it for rows of `width` pixels.
 template <class RowRule>
@@ -40,11 +40,11 @@ Image pointCycle(const Image& source, Image& spare, RowRule rule) {
         return source;
     }
     Image target = cycleTarget(source, spare, rule);
-    const RowStores stores = rowStoresFor(source.rowBytes() * source.height());
+    const StoreInstructions stores = storeInstructionsFor(source.rowBytes() * source.height());
     for (int y = 0; y < source.height(); ++y) {
         rule(source.row(y), target.mutableRow(y), source.width(), stores);
     }
-    if (stores == RowStores::Streamed) {
+    if (stores == StoreInstructions::Streamed) {
         finishStreamedRows();
     }
     return target;
@@ -61,7 +61,7 @@ inline void copyRowBorder(const std::uint8_t* source, std::uint8_t* target, int 
 // one further down: rule.pair({above, row, below, belowNext}, target, targetBelow, width, stores).
 template <class RowRule>
 concept RowPairRule = requires(const RowRule& rule, const std::uint8_t* in, std::uint8_t* out,
-                               int width, RowStores stores) {
+                               int width, StoreInstructions stores) {
     rule.pair({in, in, in, in}, out, out, width, stores);
 };
 
@@ -76,7 +76,7 @@ Image neighbourhoodCycle(const Image& source, Image& spare, RowRule rule) {
         return source;
     }
     Image target = cycleTarget(source, spare, rule);
-    const RowStores stores = rowStoresFor(source.rowBytes() * height);
+    const StoreInstructions stores = storeInstructionsFor(source.rowBytes() * height);
     std::memcpy(target.mutableRow(0), source.row(0), source.rowBytes());
     int y = 1;
     if constexpr (RowPairRule<RowRule>) {
@@ -95,7 +95,7 @@ Image neighbourhoodCycle(const Image& source, Image& spare, RowRule rule) {
         rule(source.row(y - 1), source.row(y), source.row(y + 1), out, width, stores);
     }
     std::memcpy(target.mutableRow(height - 1), source.row(height - 1), source.rowBytes());
-    if (stores == RowStores::Streamed) {
+    if (stores == StoreInstructions::Streamed) {
         finishStreamedRows();
     }
     return target;

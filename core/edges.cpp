@@ -21,7 +21,7 @@ LUMIVEX_KERNEL_INLINE std::uint8_t strongerEdge(std::int16_t vertical, std::int1
 
 LUMIVEX_KERNEL_INLINE void sobelRowPlain(const std::uint8_t* above, const std::uint8_t* row,
                                          const std::uint8_t* below, std::uint8_t* target, int width,
-                                         RowStores) {
+                                         StoreInstructions) {
     const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
     for (std::size_t i = Image::kBytesPerPixel; i < end; ++i) {
         const auto vertical =
@@ -36,7 +36,7 @@ LUMIVEX_KERNEL_INLINE void sobelRowPlain(const std::uint8_t* above, const std::u
 
 LUMIVEX_KERNEL_INLINE void prewittRowPlain(const std::uint8_t* above, const std::uint8_t* row,
                                            const std::uint8_t* below, std::uint8_t* target,
-                                           int width, RowStores) {
+                                           int width, StoreInstructions) {
     const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
     for (std::size_t i = Image::kBytesPerPixel; i < end; ++i) {
         const auto vertical = static_cast<std::int16_t>(
@@ -52,13 +52,13 @@ LUMIVEX_KERNEL_INLINE void prewittRowPlain(const std::uint8_t* above, const std:
 
 LUMIVEX_SSSE3 void sobelRowSsse3(const std::uint8_t* above, const std::uint8_t* row,
                                  const std::uint8_t* below, std::uint8_t* target, int width,
-                                 RowStores stores) {
+                                 StoreInstructions stores) {
     sobelRowPlain(above, row, below, target, width, stores);
 }
 
 LUMIVEX_SSSE3 void prewittRowSsse3(const std::uint8_t* above, const std::uint8_t* row,
                                    const std::uint8_t* below, std::uint8_t* target, int width,
-                                   RowStores stores) {
+                                   StoreInstructions stores) {
     prewittRowPlain(above, row, below, target, width, stores);
 }
 
@@ -116,13 +116,13 @@ template <bool kSobel>
 LUMIVEX_AVX2_INLINE void edgeRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
                                      const std::uint8_t* below, std::uint8_t* target, int width) {
     const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
-    avx2::writeBytes(target, Image::kBytesPerPixel, end, RowStores::Cached,
+    avx2::writeBytes(target, Image::kBytesPerPixel, end, StoreInstructions::Cached,
                      EdgeVector<kSobel>{above, row, below});
 }
 
 LUMIVEX_AVX2 void sobelRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
                                const std::uint8_t* below, std::uint8_t* target, int width,
-                               RowStores stores) {
+                               StoreInstructions stores) {
     if (width < kAvx2Width) {
         sobelRowPlain(above, row, below, target, width, stores);
         return;
@@ -132,7 +132,7 @@ LUMIVEX_AVX2 void sobelRowAvx2(const std::uint8_t* above, const std::uint8_t* ro
 
 LUMIVEX_AVX2 void prewittRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
                                  const std::uint8_t* below, std::uint8_t* target, int width,
-                                 RowStores stores) {
+                                 StoreInstructions stores) {
     if (width < kAvx2Width) {
         prewittRowPlain(above, row, below, target, width, stores);
         return;
@@ -144,7 +144,7 @@ LUMIVEX_AVX2 void prewittRowAvx2(const std::uint8_t* above, const std::uint8_t* 
 template <bool kSobel>
 LUMIVEX_KERNEL_INLINE void edgeRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
                                          const std::uint8_t* below, std::uint8_t* target, int width,
-                                         RowStores stores) {
+                                         StoreInstructions stores) {
     if (width >= wide::kInteriorVectorWidth<64>) {
         wide::edgeRow<64, kSobel>(above, row, below, target, width);
     } else if constexpr (kSobel) {
@@ -156,13 +156,13 @@ LUMIVEX_KERNEL_INLINE void edgeRowAvx512(const std::uint8_t* above, const std::u
 
 LUMIVEX_AVX512 void sobelRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
                                    const std::uint8_t* below, std::uint8_t* target, int width,
-                                   RowStores stores) {
+                                   StoreInstructions stores) {
     edgeRowAvx512<true>(above, row, below, target, width, stores);
 }
 
 LUMIVEX_AVX512 void prewittRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
                                      const std::uint8_t* below, std::uint8_t* target, int width,
-                                     RowStores stores) {
+                                     StoreInstructions stores) {
     edgeRowAvx512<false>(above, row, below, target, width, stores);
 }
 
@@ -171,12 +171,12 @@ LUMIVEX_AVX512 void prewittRowAvx512(const std::uint8_t* above, const std::uint8
 }  // namespace
 
 void sobelRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-              std::uint8_t* target, int width, RowStores stores) {
+              std::uint8_t* target, int width, StoreInstructions stores) {
     LUMIVEX_DISPATCH_AVX512(sobelRow, above, row, below, target, width, stores);
 }
 
 void prewittRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                std::uint8_t* target, int width, RowStores stores) {
+                std::uint8_t* target, int width, StoreInstructions stores) {
     LUMIVEX_DISPATCH_AVX512(prewittRow, above, row, below, target, width, stores);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/row_stores.h"
+#include "core/store_instructions.h"
 
 namespace lumivex {
 
@@ -11,10 +11,12 @@ namespace lumivex {
 
 // Sobel: V weights 1, 2, 1; H is the right column minus the left, weights 1, 2, 1.
 void sobelRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-              std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
+              std::uint8_t* target, int width,
+              StoreInstructions stores = StoreInstructions::Cached);
 
 // Prewitt: V weights 1, 1, 1; H is the left column minus the right, weights 1, 1, 1.
 void prewittRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
+                std::uint8_t* target, int width,
+                StoreInstructions stores = StoreInstructions::Cached);
 
 }  // namespace lumivex

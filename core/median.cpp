@@ -60,7 +60,7 @@ void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint
 // the three windows that contain it.
 LUMIVEX_KERNEL_INLINE void medianRowPlain(const std::uint8_t* above, const std::uint8_t* row,
                                           const std::uint8_t* below, std::uint8_t* target,
-                                          int width, RowStores) {
+                                          int width, StoreInstructions) {
     const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
     std::uint8_t low[kChunkBytes + 6];
     std::uint8_t middle[kChunkBytes + 6];
@@ -89,7 +89,7 @@ LUMIVEX_KERNEL_INLINE void medianRowPlain(const std::uint8_t* above, const std::
 
 LUMIVEX_SSSE3 void medianRowSsse3(const std::uint8_t* above, const std::uint8_t* row,
                                   const std::uint8_t* below, std::uint8_t* target, int width,
-                                  RowStores stores) {
+                                  StoreInstructions stores) {
     medianRowPlain(above, row, below, target, width, stores);
 }
 
@@ -97,7 +97,7 @@ LUMIVEX_SSSE3 void medianRowSsse3(const std::uint8_t* above, const std::uint8_t*
 template <std::size_t N>
 LUMIVEX_KERNEL_INLINE void medianRowVectors(const std::uint8_t* above, const std::uint8_t* row,
                                             const std::uint8_t* below, std::uint8_t* target,
-                                            int width, RowStores stores) {
+                                            int width, StoreInstructions stores) {
     if (width < wide::kInteriorVectorWidth<N>) {
         medianRowPlain(above, row, below, target, width, stores);
         return;
@@ -108,7 +108,7 @@ LUMIVEX_KERNEL_INLINE void medianRowVectors(const std::uint8_t* above, const std
 template <std::size_t N>
 LUMIVEX_KERNEL_INLINE void medianRowPairVectors(const MedianRows::Rows& rows, std::uint8_t* target,
                                                 std::uint8_t* targetBelow, int width,
-                                                RowStores stores) {
+                                                StoreInstructions stores) {
     if (width < wide::kInteriorVectorWidth<N>) {
         medianRowPlain(rows.above, rows.row, rows.below, target, width, stores);
         medianRowPlain(rows.row, rows.below, rows.belowNext, targetBelow, width, stores);
@@ -119,23 +119,25 @@ LUMIVEX_KERNEL_INLINE void medianRowPairVectors(const MedianRows::Rows& rows, st
 
 LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
                                 const std::uint8_t* below, std::uint8_t* target, int width,
-                                RowStores stores) {
+                                StoreInstructions stores) {
     medianRowVectors<32>(above, row, below, target, width, stores);
 }
 
 LUMIVEX_AVX2 void medianRowPairAvx2(const MedianRows::Rows& rows, std::uint8_t* target,
-                                    std::uint8_t* targetBelow, int width, RowStores stores) {
+                                    std::uint8_t* targetBelow, int width,
+                                    StoreInstructions stores) {
     medianRowPairVectors<32>(rows, target, targetBelow, width, stores);
 }
 
 LUMIVEX_AVX512 void medianRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
                                     const std::uint8_t* below, std::uint8_t* target, int width,
-                                    RowStores stores) {
+                                    StoreInstructions stores) {
     medianRowVectors<64>(above, row, below, target, width, stores);
 }
 
 LUMIVEX_AVX512 void medianRowPairAvx512(const MedianRows::Rows& rows, std::uint8_t* target,
-                                        std::uint8_t* targetBelow, int width, RowStores stores) {
+                                        std::uint8_t* targetBelow, int width,
+                                        StoreInstructions stores) {
     medianRowPairVectors<64>(rows, target, targetBelow, width, stores);
 }
 
@@ -144,18 +146,18 @@ LUMIVEX_AVX512 void medianRowPairAvx512(const MedianRows::Rows& rows, std::uint8
 }  // namespace
 
 void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-               std::uint8_t* target, int width, RowStores stores) {
+               std::uint8_t* target, int width, StoreInstructions stores) {
     LUMIVEX_DISPATCH_AVX512(medianRow, above, row, below, target, width, stores);
 }
 
 void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
                             const std::uint8_t* below, std::uint8_t* target, int width,
-                            RowStores stores) const {
+                            StoreInstructions stores) const {
     medianRow(above, row, below, target, width, stores);
 }
 
 void MedianRows::pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targetBelow, int width,
-                      RowStores stores) const {
+                      StoreInstructions stores) const {
 #if LUMIVEX_X86_KERNELS
     switch (kernelInstructionSet()) {
         case InstructionSet::Avx512:
@@ -173,7 +175,7 @@ void MedianRows::pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targ
 
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,
                               const std::uint8_t* below, std::uint8_t* target, int width,
-                              RowStores) {
+                              StoreInstructions) {
     for (int x = 1; x < width - 1; ++x) {
         const std::size_t blue = static_cast<std::size_t>(x) * Image::kBytesPerPixel;
         fillWindow(MedianWindowR, above, row, below, blue + 2);

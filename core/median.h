@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/row_stores.h"
+#include "core/store_instructions.h"
 
 namespace lumivex {
 
@@ -24,7 +24,8 @@ int selectionSortPass(std::int32_t* a, int i, int highest);
 // Median row kernel: each byte of pixels 1 to W - 2 becomes the median of the same channel's
 // nine bytes around it (a byte at offset +-3 is the same channel of the neighbour pixel).
 void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-               std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
+               std::uint8_t* target, int width,
+               StoreInstructions stores = StoreInstructions::Cached);
 
 // The median row kernel as a rule for the neighbourhood cycle, which also filters two rows at
 // once: target from above, row, below and targetBelow from row, below, belowNext.
@@ -37,9 +38,9 @@ struct MedianRows {
     };
 
     void operator()(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                    std::uint8_t* target, int width, RowStores stores) const;
+                    std::uint8_t* target, int width, StoreInstructions stores) const;
     void pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targetBelow, int width,
-              RowStores stores) const;
+              StoreInstructions stores) const;
 };
 
 // The same median computed as the filter's definition gives it: fill the three windows in
@@ -47,6 +48,6 @@ struct MedianRows {
 // Writes through the caches whatever `stores` asks.
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,
                               const std::uint8_t* below, std::uint8_t* target, int width,
-                              RowStores stores = RowStores::Cached);
+                              StoreInstructions stores = StoreInstructions::Cached);
 
 }  // namespace lumivex

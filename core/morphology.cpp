@@ -32,7 +32,7 @@ struct MorphRow {
 };
 
 LUMIVEX_KERNEL_INLINE void morphRowPlain(const MorphRow& m, std::uint8_t* target, int width,
-                                         RowStores) {
+                                         StoreInstructions) {
     for (int x = 1; x < width - 1; ++x) {
         const std::uint8_t changing =
             m.from[x] & (m.to[x - 1] | m.to[x + 1] | m.toAbove[x] | m.toBelow[x]);
@@ -52,7 +52,7 @@ LUMIVEX_SSSE3 void classifySsse3(const std::uint8_t* row, std::uint8_t* white, s
 }
 
 LUMIVEX_SSSE3 void morphRowSsse3(const MorphRow& m, std::uint8_t* target, int width,
-                                 RowStores stores) {
+                                 StoreInstructions stores) {
     morphRowPlain(m, target, width, stores);
 }
 
@@ -90,7 +90,7 @@ LUMIVEX_AVX2 void classifyAvx2(const std::uint8_t* row, std::uint8_t* white, std
 // The same rule on 32 pixels at a time, whose changing mask is spread to their bytes. Pixels 0
 // and W - 1 of the row are written too, with their source bytes.
 LUMIVEX_AVX2 void morphRowAvx2(const MorphRow& m, std::uint8_t* target, int width,
-                               RowStores stores) {
+                               StoreInstructions stores) {
     if (width < 32) {
         morphRowPlain(m, target, width, stores);
         return;
@@ -131,7 +131,7 @@ void classify(const std::uint8_t* row, std::uint8_t* white, std::uint8_t* black,
     LUMIVEX_DISPATCH(classify, row, white, black, width);
 }
 
-void morphRow(const MorphRow& m, std::uint8_t* target, int width, RowStores stores) {
+void morphRow(const MorphRow& m, std::uint8_t* target, int width, StoreInstructions stores) {
     LUMIVEX_DISPATCH(morphRow, m, target, width, stores);
 }
 
@@ -159,7 +159,7 @@ const Morphology::Classes& Morphology::classesOf(const std::uint8_t* row, int wi
 
 void Morphology::operator()(const std::uint8_t* above, const std::uint8_t* row,
                             const std::uint8_t* below, std::uint8_t* target, int width,
-                            RowStores stores) {
+                            StoreInstructions stores) {
     const Classes& up = classesOf(above, width, row, below);
     const Classes& centre = classesOf(row, width, above, below);
     const Classes& down = classesOf(below, width, above, row);

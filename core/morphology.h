@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/row_stores.h"
+#include "core/store_instructions.h"
 
 namespace lumivex {
 
@@ -25,7 +25,8 @@ class Morphology {
     explicit Morphology(Kind kind) : kind_(kind) {}
 
     void operator()(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                    std::uint8_t* target, int width, RowStores stores = RowStores::Cached);
+                    std::uint8_t* target, int width,
+                    StoreInstructions stores = StoreInstructions::Cached);
 
     // Sizes the classes of the three rows for rows of `width` pixels, so that no row allocates:
     // the cycle calls it before it takes its target.

@@ -54,7 +54,7 @@ LUMIVEX_KERNEL_INLINE void withFixups(const std::uint8_t* source, std::uint8_t* 
 }
 
 LUMIVEX_KERNEL_INLINE void grayRowPlain(const std::uint8_t* source, std::uint8_t* target, int width,
-                                        RowStores) {
+                                        StoreInstructions) {
     const HalfwayTable& halfway = halfwayTable();
     withFixups(
         source, target, width,
@@ -74,7 +74,7 @@ LUMIVEX_KERNEL_INLINE void grayRowPlain(const std::uint8_t* source, std::uint8_t
 }
 
 LUMIVEX_KERNEL_INLINE void thresholdRowPlain(const std::uint8_t* source, std::uint8_t* target,
-                                             int width, int threshold, RowStores) {
+                                             int width, int threshold, StoreInstructions) {
     const std::int16_t limit = thresholdLimit(threshold);
     const HalfwayTable& halfway = halfwayTable();
     withFixups(
@@ -93,7 +93,7 @@ LUMIVEX_KERNEL_INLINE void thresholdRowPlain(const std::uint8_t* source, std::ui
 }
 
 LUMIVEX_KERNEL_INLINE void invertRowPlain(const std::uint8_t* source, std::uint8_t* target,
-                                          int width, RowStores) {
+                                          int width, StoreInstructions) {
     const std::size_t bytes = static_cast<std::size_t>(width) * Image::kBytesPerPixel;
     for (std::size_t i = 0; i < bytes; ++i) {
         target[i] = static_cast<std::uint8_t>(~source[i]);
@@ -103,17 +103,17 @@ LUMIVEX_KERNEL_INLINE void invertRowPlain(const std::uint8_t* source, std::uint8
 #if LUMIVEX_X86_KERNELS
 
 LUMIVEX_SSSE3 void grayRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                RowStores stores) {
+                                StoreInstructions stores) {
     grayRowPlain(source, target, width, stores);
 }
 
 LUMIVEX_SSSE3 void thresholdRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                     int threshold, RowStores stores) {
+                                     int threshold, StoreInstructions stores) {
     thresholdRowPlain(source, target, width, threshold, stores);
 }
 
 LUMIVEX_SSSE3 void invertRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                  RowStores stores) {
+                                  StoreInstructions stores) {
     invertRowPlain(source, target, width, stores);
 }
 
@@ -247,7 +247,7 @@ LUMIVEX_AVX2_INLINE void settleHalfway(const std::uint8_t* source, GrayRun& run,
 }
 
 LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                              RowStores stores) {
+                              StoreInstructions stores) {
     if (width < 32) {
         grayRowPlain(source, target, width, stores);
         return;
@@ -291,7 +291,7 @@ LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, 
 }
 
 LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                                   int threshold, RowStores stores) {
+                                   int threshold, StoreInstructions stores) {
     if (width < 32) {
         thresholdRowPlain(source, target, width, threshold, stores);
         return;
@@ -315,7 +315,7 @@ LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* tar
 }
 
 LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                                RowStores stores) {
+                                StoreInstructions stores) {
     const std::size_t bytes = static_cast<std::size_t>(width) * Image::kBytesPerPixel;
     if (bytes < 32) {
         invertRowPlain(source, target, width, stores);
@@ -330,16 +330,18 @@ LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target
 
 }  // namespace
 
-void grayRow(const std::uint8_t* source, std::uint8_t* target, int width, RowStores stores) {
+void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
+             StoreInstructions stores) {
     LUMIVEX_DISPATCH(grayRow, source, target, width, stores);
 }
 
 void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
-                  RowStores stores) {
+                  StoreInstructions stores) {
     LUMIVEX_DISPATCH(thresholdRow, source, target, width, threshold, stores);
 }
 
-void invertRow(const std::uint8_t* source, std::uint8_t* target, int width, RowStores stores) {
+void invertRow(const std::uint8_t* source, std::uint8_t* target, int width,
+               StoreInstructions stores) {
     LUMIVEX_DISPATCH(invertRow, source, target, width, stores);
 }
 

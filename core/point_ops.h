@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/row_stores.h"
+#include "core/store_instructions.h"
 
 namespace lumivex {
 
@@ -11,14 +11,14 @@ namespace lumivex {
 
 // Grayscale: every byte of the pixel becomes its gray value.
 void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
-             RowStores stores = RowStores::Cached);
+             StoreInstructions stores = StoreInstructions::Cached);
 
 // Threshold: white (255) where the gray value exceeds `threshold`, black (0) elsewhere.
 void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
-                  RowStores stores = RowStores::Cached);
+                  StoreInstructions stores = StoreInstructions::Cached);
 
 // Inversion: every byte b becomes 255 - b.
 void invertRow(const std::uint8_t* source, std::uint8_t* target, int width,
-               RowStores stores = RowStores::Cached);
+               StoreInstructions stores = StoreInstructions::Cached);
 
 }  // namespace lumivex

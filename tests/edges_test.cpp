@@ -79,7 +79,7 @@ template <bool kSobel>
 struct WideEdgesOnAvx2 {
     LUMIVEX_AVX2 void operator()(const std::uint8_t* above, const std::uint8_t* row,
                                  const std::uint8_t* below, std::uint8_t* target, int width,
-                                 RowStores) const {
+                                 StoreInstructions) const {
         wide::edgeRow<64, kSobel>(above, row, below, target, width);
     }
 };

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "core/instruction_set.h"
-#include "core/row_stores.h"
+#include "core/store_instructions.h"
 
 namespace lumivex::testing {
 
 struct KernelVariant {
     InstructionSet set;
-    RowStores stores;
+    StoreInstructions stores;
 
     std::string name() const {
         return std::string(instructionSetName(set)) +
-               (stores == RowStores::Streamed ? " streamed" : " cached");
+               (stores == StoreInstructions::Streamed ? " streamed" : " cached");
     }
 };
 
@@ -31,8 +31,8 @@ inline bool supported(InstructionSet set) {
 inline std::vector<KernelVariant> kernelVariants() {
     std::vector<KernelVariant> variants;
     for (InstructionSet set : supportedInstructionSets()) {
-        variants.push_back({set, RowStores::Cached});
-        variants.push_back({set, RowStores::Streamed});
+        variants.push_back({set, StoreInstructions::Cached});
+        variants.push_back({set, StoreInstructions::Streamed});
     }
     return variants;
 }
@@ -42,11 +42,11 @@ class UsingKernelVariant {
   public:
     explicit UsingKernelVariant(KernelVariant variant) {
         useInstructionSet(variant.set);
-        useRowStores(variant.stores);
+        useStoreInstructions(variant.stores);
     }
     ~UsingKernelVariant() {
         useInstructionSet(supportedInstructionSets().back());
-        useRowStores(std::nullopt);
+        useStoreInstructions(std::nullopt);
     }
     UsingKernelVariant(const UsingKernelVariant&) = delete;
     UsingKernelVariant& operator=(const UsingKernelVariant&) = delete;

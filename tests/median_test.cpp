@@ -156,11 +156,11 @@ TEST(MedianTest, RectangleLosesItsCornersAndRepeatedPassesShrinkIt) {
 struct WideMedianOnAvx2 {
     LUMIVEX_AVX2 void operator()(const std::uint8_t* above, const std::uint8_t* row,
                                  const std::uint8_t* below, std::uint8_t* target, int width,
-                                 RowStores) const {
+                                 StoreInstructions) const {
         wide::medianRow<64>(above, row, below, target, width);
     }
     LUMIVEX_AVX2 void pair(const MedianRows::Rows& rows, std::uint8_t* target,
-                           std::uint8_t* targetBelow, int width, RowStores) const {
+                           std::uint8_t* targetBelow, int width, StoreInstructions) const {
         wide::medianRowPair<64>(rows, target, targetBelow, width);
     }
 };

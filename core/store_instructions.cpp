@@ -1,4 +1,4 @@
-#include "core/row_stores.h"
+#include "core/store_instructions.h"
 
 #include <atomic>
 
@@ -12,20 +12,20 @@ namespace {
 
 constexpr std::size_t kStreamedBytes = std::size_t{16} << 20;
 
-// 0: by size; otherwise 1 + the RowStores value every size gets.
+// 0: by size; otherwise 1 + the StoreInstructions value every size gets.
 std::atomic<int> chosen{0};
 
 }  // namespace
 
-RowStores rowStoresFor(std::size_t resultBytes) {
+StoreInstructions storeInstructionsFor(std::size_t resultBytes) {
     const int choice = chosen.load(std::memory_order_relaxed);
     if (choice != 0) {
-        return static_cast<RowStores>(choice - 1);
+        return static_cast<StoreInstructions>(choice - 1);
     }
-    return resultBytes >= kStreamedBytes ? RowStores::Streamed : RowStores::Cached;
+    return resultBytes >= kStreamedBytes ? StoreInstructions::Streamed : StoreInstructions::Cached;
 }
 
-void useRowStores(std::optional<RowStores> stores) {
+void useStoreInstructions(std::optional<StoreInstructions> stores) {
     chosen.store(stores ? 1 + static_cast<int>(*stores) : 0, std::memory_order_relaxed);
 }
 
