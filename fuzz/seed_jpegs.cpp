@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include "fuzz/seed_file.h"
 #include "tests/jpeg_in_memory.h"
 
 namespace {
@@ -87,13 +88,7 @@ bool writeSeed(const Seed& seed, const std::string& folder) {
         appendEmptyScans(bytes, seed.emptyScans);
     }
     const std::string path = folder + "/" + seed.name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fclose(file) != 0) {
-        std::perror(path.c_str());
-        return false;
-    }
-    return true;
+    return lumivex::fuzzing::saveSeed(bytes, path);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_file.h"
 #include "tests/tiff_in_memory.h"
 
 namespace {
@@ -74,13 +75,7 @@ TiffPage pageOf(const Form& form, const Layout& layout) {
 }
 
 bool save(const Bytes& bytes, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fclose(file) != 0) {
-        std::perror(path.c_str());
-        return false;
-    }
-    return true;
+    return lumivex::fuzzing::saveSeed(bytes, path);
 }
 
 }  // namespace
