@@ -322,9 +322,14 @@ PngReader::PngReader(InputFile file) : file_(std::move(file)) {
         fail(file_.path(), code);
     }
     checkPictureFitsMemory(header.width, header.height, file_.path());
-    // With each side below 2^31 the row bytes times the rows fit 64 bits.
+    // Past the memory check width x height is below 2^31: the row bytes times the rows fit 64 bits.
     const std::uint64_t unpacked = (rowBytesOf(layout, header.width) + 1) * header.height;
     checkUnpackedSizeFitsFile(unpacked, file_.size(), kDeflateMaxRatio, "PNG", file_.path());
+    // libspng keeps two rows of the file's form and decodeInto one more: rows of wide 16-bit
+    // samples of a very wide picture would take several times the picture's own memory.
+    if (3 * (rowBytesOf(layout, header.width) + 1) > pictureMemoryBound()) {
+        throw outOfMemoryError(file_.path(), header.width, header.height, pictureMemoryBound());
+    }
     width_ = static_cast<int>(header.width);
     height_ = static_cast<int>(header.height);
 }

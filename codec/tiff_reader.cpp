@@ -389,8 +389,10 @@ TiffReader::TiffReader(InputFile file) : file_(std::move(file)) {
         unpacked, file_.size(),
         unpackRatio(tagOr<std::uint16_t>(handle.tiff(), TIFFTAG_COMPRESSION, COMPRESSION_NONE)),
         "TIFF", file_.path());
-    // The tile buffer, beside the picture.
-    if (form.tiled && rowBytes(form, form.tileWidth) * form.tileHeight > pictureMemoryBound()) {
+    // The row or tile buffer, beside the picture: extra samples make it larger than the picture.
+    const std::uint64_t scratch =
+        form.tiled ? rowBytes(form, form.tileWidth) * form.tileHeight : rowBytes(form, form.width);
+    if (scratch > pictureMemoryBound()) {
         throw outOfMemoryError(file_.path(), form.width, form.height, pictureMemoryBound());
     }
     width_ = static_cast<int>(form.width);

@@ -16,16 +16,15 @@ class Application : public QApplication {
     // The last resort for an exception that a handler let through.
     bool notify(QObject* receiver, QEvent* event) override;
 
-  protected:
-    // A modal window that closes hands the keyboard back to the window it belongs to.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  public:
     // The application's error box: the failure's text and an OK button, modal.
     static void reportError(const QString& message);
 
     // Reports the exception being handled; call it inside a catch block.
     static void reportCurrentException();
+
+  protected:
+    // A modal window that closes hands the keyboard back to the window it belongs to.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Runs an event handler and reports a failure that leaves it. Every handler runs through here,

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace lumivex {
 
@@ -12,15 +14,25 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-// Qt restores what a closing window uncovers from its own copy of this window, without a
-// repaint, while the owner's picture may have changed in the meantime: the uncovered part
-// repaints instead.
+// Qt restores what another window uncovers, when it moves or closes, from its own copy of this
+// window, without a repaint, while the owner's picture may have changed in the meantime: the
+// uncovered part repaints instead.
 bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-        const auto* closing = static_cast<const QWidget*>(watched);
-        if (closing->isWindow() && closing != window()) {
-            const QRect covered = closing->frameGeometry();
-            update(QRect(mapFromGlobal(covered.topLeft()), covered.size()) & rect());
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Hide || type == QEvent::Move) && watched->isWidgetType()) {
+        const auto* other = static_cast<const QWidget*>(watched);
+        if (other->isWindow() && other != window()) {
+            const QRect frame = other->frameGeometry();
+            QRegion uncovered;
+            if (type == QEvent::Hide) {
+                uncovered = frame;
+            } else if (other->isVisible()) {  // moved
+                const auto* move = static_cast<const QMoveEvent*>(event);
+                uncovered = QRegion(frame.translated(move->oldPos() - move->pos())) - frame;
+            }
+            if (!uncovered.isEmpty()) {
+                update(uncovered.translated(mapFromGlobal(QPoint(0, 0))) & rect());
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -304,6 +304,19 @@ const DamageCase kDamage[] = {
      Step::Header, false, "is too short for the PNG picture it declares"},
     {"SidesBeyondMemory", [](Bytes b) { return withSides(std::move(b), 100000, 100000); },
      Step::Header, false, "Out of memory"},
+    // One row of 200 million 16-bit RGBA pixels is 1.6 GB in the file's form, while the picture
+    // is 600 MB; the file is long enough for deflate to unpack it.
+    {"RowsBeyondMemory",
+     [](Bytes) {
+         PngForm form;
+         form.colourType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+         form.bitDepth = 16;
+         Bytes bytes =
+             withSides(pngInMemory(1, 1, form, [](int, int, int) { return 7u; }), 200'000'000, 1);
+         bytes.resize(bytes.size() + (std::size_t{2} << 20));
+         return bytes;
+     },
+     Step::Header, false, "Out of memory"},
     {"DataForFewerRows", [](Bytes b) { return withSides(std::move(b), 40, 300); }, Step::Decoding,
      false, "cut short"},
 };

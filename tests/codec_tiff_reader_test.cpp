@@ -348,6 +348,19 @@ const DamageCase kDamage[] = {
      false, "is too short for the TIFF picture it declares"},
     {"SidesBeyondMemory", [](Bytes b) { return withSides(b, 60000, 60000); }, Step::Header, false,
      "Out of memory"},
+    // A few thousand pixels of 65535 samples each: one row is more than 4 GiB, though the picture
+    // is small and the file long enough for LZW to unpack it.
+    {"RowBeyondMemory",
+     [](Bytes) {
+         TiffPage page = grayPage(1, 1);
+         page.bits = 16;
+         page.samples = 65535;
+         page.compression = COMPRESSION_LZW;
+         Bytes bytes = withSides(tiffInMemory({page}), 40000, 1);
+         bytes.resize(bytes.size() + (std::size_t{2} << 20));
+         return bytes;
+     },
+     Step::Header, false, "Out of memory"},
 };
 
 class TiffDamageTest : public ::testing::TestWithParam<DamageCase> {};

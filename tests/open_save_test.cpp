@@ -58,6 +58,7 @@ class OpenSaveTest : public QObject {
     void leftViewStartsAtItsCornerAfterEveryOpen_data();
     void leftViewStartsAtItsCornerAfterEveryOpen();
     void okWithNoFileSelectedKeepsTheCaption();
+    void leftViewRepaintsWhatTheDialogUncovered_data();
     void leftViewRepaintsWhatTheDialogUncovered();
 
     void saveWritesTheFormOfTheExtension_data();
@@ -256,9 +257,17 @@ void OpenSaveTest::okWithNoFileSelectedKeepsTheCaption() {
     QCOMPARE(session_->control("PaintBox1")->size(), QSize(0, 0));
 }
 
-// A Cancel leaves another picture in SourceBitmap. Qt would restore what the closing dialog
-// uncovers from its copy of the window; the left view repaints that part, and only that part.
+void OpenSaveTest::leftViewRepaintsWhatTheDialogUncovered_data() {
+    QTest::addColumn<QPoint>("shift");
+    QTest::newRow("closed where it was shown") << QPoint(0, 0);
+    QTest::newRow("moved, then closed") << QPoint(150, 100);
+}
+
+// A Cancel leaves another picture in SourceBitmap. Qt would restore what the dialog uncovers,
+// by moving or by closing, from its copy of the window; the left view repaints that part, and
+// only that part.
 void OpenSaveTest::leftViewRepaintsWhatTheDialogUncovered() {
+    QFETCH(QPoint, shift);
     folder_.reset(new PictureFolder);
     const Image first = lumivex::testing::randomImage(400, 300, 6);
     const Image second = lumivex::testing::randomImage(400, 300, 7);
@@ -267,10 +276,18 @@ void OpenSaveTest::leftViewRepaintsWhatTheDialogUncovered() {
     start();
     open(true);
     TVistrelForm& main = session_->main();
-    QRect covered;  // in the main window's coordinates
+    QRegion covered;  // in the main window's coordinates
+    QRegion uncoveredByTheMove;
     driver_->when(&dialog(), [&] {
-        const QRect frame = dialog().frameGeometry();
-        covered = QRect(main.mapFromGlobal(frame.topLeft()), frame.size());
+        const QRect shown = dialog().frameGeometry();
+        covered = QRect(main.mapFromGlobal(shown.topLeft()), shown.size());
+        if (!shift.isNull()) {
+            dialog().move(dialog().pos() + shift);
+            QTRY_COMPARE(dialog().frameGeometry().topLeft(), shown.topLeft() + shift);
+            const QRect moved = covered.boundingRect().translated(shift);
+            uncoveredByTheMove = covered - moved;
+            covered += moved;
+        }
         session_->control<QPushButton>("BitBtn2")->click();
     });
     session_->choose("OpenImage");
@@ -285,6 +302,7 @@ void OpenSaveTest::leftViewRepaintsWhatTheDialogUncovered() {
     QWidget* view = session_->control("PaintBox1");
     int inside = 0;
     int outside = 0;
+    int movedOff = 0;
     for (const QRect& part : view->visibleRegion()) {
         for (int y = part.top(); y <= part.bottom(); ++y) {
             for (int x = part.left(); x <= part.right(); ++x) {
@@ -300,10 +318,12 @@ void OpenSaveTest::leftViewRepaintsWhatTheDialogUncovered() {
                                          .arg(y)));
                 }
                 ++(uncovered ? inside : outside);
+                movedOff += uncoveredByTheMove.contains(at) ? 1 : 0;
             }
         }
     }
     QVERIFY(inside > 0 && outside > 0);
+    QCOMPARE(movedOff > 0, !shift.isNull());
 }
 
 void OpenSaveTest::saveWritesTheFormOfTheExtension_data() {
