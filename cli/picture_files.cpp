@@ -15,8 +15,9 @@ namespace {
 
 constexpr const char* kStandardInputName = "standard input";
 
-// The whole of standard input. A stream longer than the largest picture's pixels and some
-// headroom is refused, as no picture of it could be decoded.
+// The whole of standard input, or only its first bytes when they start like no picture (which
+// openPictureBySignature then refuses). A stream longer than the largest picture's pixels and
+// some headroom is refused, as no picture of it could be decoded.
 std::vector<std::uint8_t> readStandardInput() {
     const std::uint64_t limit = pictureMemoryBound() + (std::uint64_t{1} << 20);
     std::vector<std::uint8_t> bytes;
@@ -28,7 +29,7 @@ std::vector<std::uint8_t> readStandardInput() {
             throw CodecError("Standard input is larger than any picture Lumivex can decode",
                              kStandardInputName);
         }
-        if (got < chunk.size()) {
+        if (got < chunk.size() || (bytes.size() == got && !formatForSignature(bytes))) {
             break;
         }
     }

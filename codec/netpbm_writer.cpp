@@ -17,6 +17,10 @@ void emitPpm(const Image& image, Write&& write) {
     const std::string header =
         "P6\n" + std::to_string(image.width()) + " " + std::to_string(image.height()) + "\n255\n";
     write(std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()));
+    // A side of 0 goes with any other: no row buffer as wide, no loop as long.
+    if (image.empty()) {
+        return;
+    }
     std::vector<std::uint8_t> rgb(image.rowBytes());
     for (int y = 0; y < image.height(); ++y) {
         const std::uint8_t* bgr = image.row(y);

@@ -18,7 +18,6 @@ void writeToStream(std::FILE* stream, std::span<const std::uint8_t> bytes) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
         failStreamWrite(errno);
     }
-    flushStream(stream);
 }
 
 void flushStream(std::FILE* stream) {

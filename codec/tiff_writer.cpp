@@ -90,6 +90,7 @@ void writeTiff(const Image& image, std::FILE* stream, TiffCompression compressio
         failEncoding(handle, "");
     }
     writeToStream(stream, sink.bytes);
+    flushStream(stream);
 }
 
 }  // namespace lumivex

@@ -216,6 +216,12 @@ TEST_F(CliTest, DashReadsStandardInputByItsSignatureAndWritesStandardOutputInThe
     EXPECT_EQ(unknown.out, "");
     EXPECT_NE(unknown.err.find("\"standard input\" is not a picture"), std::string::npos)
         << unknown.err;
+
+    // An endless stream that starts like no picture is refused at its first bytes.
+    const Outcome endless = run({"-", "-"}, "/dev/zero");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_NE(endless.err.find("\"standard input\" is not a picture"), std::string::npos)
+        << endless.err;
 }
 
 TEST_F(CliTest, BatchWritesEveryGoodInputAndReportsTheBrokenOneOnOneLine) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -172,6 +173,24 @@ TEST(NetpbmWriterTest, WritesP6ThatReadsBackTheSameToAFileAndToAStream) {
         streamed.resize(std::fread(streamed.data(), 1, streamed.size(), stream));
         std::fclose(stream);
         EXPECT_EQ(streamed, file);
+    }
+}
+
+TEST(NetpbmWriterTest, AnEmptyPictureOfOneLongSideIsItsHeaderAlone) {
+    // A header of a few bytes reads as such a picture.
+    for (const Image& image : {Image(0, INT32_MAX), Image(INT32_MAX, 0)}) {
+        const std::string header = "P6\n" + std::to_string(image.width()) + " " +
+                                   std::to_string(image.height()) + "\n255\n";
+        SCOPED_TRACE(header);
+        EXPECT_EQ(decoded(bytesOf(header)).empty(), true);
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        writePpm(image, stream);
+        std::rewind(stream);
+        Bytes streamed(header.size() + 1);
+        streamed.resize(std::fread(streamed.data(), 1, streamed.size(), stream));
+        std::fclose(stream);
+        EXPECT_EQ(streamed, bytesOf(header));
     }
 }
 

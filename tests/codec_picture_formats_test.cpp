@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -96,6 +97,45 @@ TEST(PictureFormatsTest, OpensEveryReadableNameWhileTheWindowsLoaderKeepsToBmpAn
     EXPECT_EQ(openPictureBySignature(InputFile::fromBytes(bytes, "-")).decode(), image);
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
     EXPECT_THROW(openPictureBySignature(InputFile::fromBytes(gif, "-")), InvalidPicture);
+}
+
+// A stream that keeps what it is given and counts the writes that reach it.
+struct CountedSink {
+    Bytes bytes;
+    int writes = 0;
+};
+
+std::FILE* openCountedStream(CountedSink& sink) {
+    cookie_io_functions_t functions{};
+    functions.write = [](void* cookie, const char* data, std::size_t size) -> ssize_t {
+        auto& counted = *static_cast<CountedSink*>(cookie);
+        counted.bytes.insert(counted.bytes.end(), data, data + size);
+        ++counted.writes;
+        return static_cast<ssize_t>(size);
+    };
+    return fopencookie(&sink, "w", functions);
+}
+
+TEST(PictureFormatsTest, AStreamGetsTheFileFormsBytesInBufferedPiecesNotRowByRow) {
+    testing::ScratchFolder folder;
+    // Narrow rows, padded in BMP: a write or two a row would reach the stream's file thousands
+    // of times; buffered, it is a few dozen at most, whatever the library's own buffer.
+    const Image image = testing::randomImage(33, 2000, 4);
+    for (PictureFormat format : allPictureFormats()) {
+        SCOPED_TRACE(formatName(format));
+        const std::string path = folder.file("x." + std::string(formatName(format)));
+        writePicture(image, format, path);
+        CountedSink sink;
+        std::FILE* stream = openCountedStream(sink);
+        ASSERT_NE(stream, nullptr);
+        ASSERT_EQ(std::setvbuf(stream, nullptr, _IOFBF, 1 << 16), 0);
+        writePicture(image, format, stream);
+        const int writesAtReturn = sink.writes;
+        std::fclose(stream);
+        EXPECT_EQ(sink.bytes, testing::readBytes(path));
+        EXPECT_EQ(sink.writes, writesAtReturn) << "left bytes unflushed";
+        EXPECT_LT(sink.writes, image.height() / 20);
+    }
 }
 
 }  // namespace
