@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "codec/codec_error.h"
 #include "codec/memory_bound.h"
 #include "codec/over_white.h"
+#include "codec/packed_samples.h"
 #include "codec/unpacked_size_bound.h"
 
 namespace lumivex {
@@ -208,20 +208,8 @@ class RowConverter {
 
   private:
     std::uint32_t sample(const std::uint8_t* in, std::size_t index) const {
-        switch (layout_.bitDepth) {
-            case 16: {
-                std::uint16_t value;  // host order: libspng swaps the file's bytes
-                std::memcpy(&value, in + 2 * index, 2);
-                return value;
-            }
-            case 8:
-                return in[index];
-            default: {
-                const std::size_t bit = index * static_cast<std::size_t>(layout_.bitDepth);
-                const int shift = 8 - layout_.bitDepth - static_cast<int>(bit % 8);
-                return (in[bit / 8] >> shift) & ((1u << layout_.bitDepth) - 1);
-            }
-        }
+        // libspng has swapped 16-bit samples to host order.
+        return packedSample(in, index, layout_.bitDepth);
     }
 
     // Red, green, blue and alpha at the file's depth (widened to 8 bits when fewer), composited

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "codec/codec_error.h"
 #include "codec/memory_bound.h"
 #include "codec/over_white.h"
+#include "codec/packed_samples.h"
 #include "codec/tiff_client.h"
 #include "codec/unpacked_size_bound.h"
 
@@ -238,20 +238,8 @@ class RowConverter {
 
   private:
     std::uint32_t sample(const std::uint8_t* in, std::size_t index) const {
-        switch (form_.bits) {
-            case 16: {
-                std::uint16_t value;  // host order: libtiff swaps the file's bytes
-                std::memcpy(&value, in + 2 * index, 2);
-                return value;
-            }
-            case 8:
-                return in[index];
-            default: {
-                const std::size_t bit = index * static_cast<std::size_t>(form_.bits);
-                const int shift = 8 - form_.bits - static_cast<int>(bit % 8);
-                return (in[bit / 8] >> shift) & ((1u << form_.bits) - 1);
-            }
-        }
+        // libtiff has swapped 16-bit samples to host order.
+        return packedSample(in, index, form_.bits);
     }
 
     std::uint32_t largest() const { return form_.bits == 16 ? 65535u : (1u << form_.bits) - 1; }
