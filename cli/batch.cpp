@@ -22,9 +22,6 @@ namespace lumivex::cli {
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
 struct Job {
     std::string input;
     std::optional<PictureFormat> format;  // none: the input's extension names no format

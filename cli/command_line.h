@@ -9,6 +9,11 @@
 
 namespace lumivex::cli {
 
+// The tool's exit statuses besides 0: something could not be read or written; a wrong command
+// line.
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
 // What the command line asks for. Batch mode is chosen by --out-dir.
 struct CommandLine {
     enum class Action { Convert, Batch, Help, Version };

@@ -25,9 +25,6 @@
 namespace lumivex::cli {
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
 int convert(const CommandLine& line) {
     Image image;
     try {
