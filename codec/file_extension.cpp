@@ -11,14 +11,26 @@ std::string_view fileExtension(std::string_view fileName) {
     return fileName.substr(dot);
 }
 
-std::string lowerCaseExtension(std::string_view fileName) {
+namespace {
+
+std::string withCaseChanged(std::string_view fileName, char first, char last, char target) {
     std::string extension(fileExtension(fileName));
     for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= first && c <= last) {
+            c = static_cast<char>(c - first + target);
         }
     }
     return extension;
+}
+
+}  // namespace
+
+std::string lowerCaseExtension(std::string_view fileName) {
+    return withCaseChanged(fileName, 'A', 'Z', 'a');
+}
+
+std::string upperCaseExtension(std::string_view fileName) {
+    return withCaseChanged(fileName, 'a', 'z', 'A');
 }
 
 }  // namespace lumivex

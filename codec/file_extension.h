@@ -10,7 +10,9 @@ namespace lumivex {
 // "C:\pics\Lena.Jpg" gives ".Jpg", "/a.b/c" gives "", "/home/ann/.bmp" gives ".bmp".
 std::string_view fileExtension(std::string_view fileName);
 
-// fileExtension with a-z lower-cased (only those), for matching in any letter case.
+// fileExtension with A-Z lower-cased, or a-z upper-cased (only those), for matching in any
+// letter case.
 std::string lowerCaseExtension(std::string_view fileName);
+std::string upperCaseExtension(std::string_view fileName);
 
 }  // namespace lumivex

@@ -7,13 +7,7 @@
 namespace lumivex {
 
 std::string saveExtension(std::string_view fileName) {
-    std::string extension(fileExtension(fileName));
-    for (char& c : extension) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return extension;
+    return upperCaseExtension(fileName);
 }
 
 std::optional<SaveFormat> saveFormatForExtension(std::string_view extension) {
