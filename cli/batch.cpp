@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -37,10 +38,10 @@ std::string quoted(const std::string& text) {
 }
 
 // DIR/<subfolder>/<stem>.<ext> for every input, in --format or the input's own.
-std::vector<Job> planJobs(const CommandLine& line, const std::vector<BatchInput>& inputs) {
+std::vector<Job> planJobs(const CommandLine& line, std::vector<BatchInput> inputs) {
     std::vector<Job> jobs;
     jobs.reserve(inputs.size());
-    for (const BatchInput& input : inputs) {
+    for (BatchInput& input : inputs) {
         Job job{input.path,
                 line.batchFormat ? line.batchFormat : readFormatForName(input.path),
                 {},
@@ -57,6 +58,7 @@ std::vector<Job> planJobs(const CommandLine& line, const std::vector<BatchInput>
                              .string();
         }
         jobs.push_back(std::move(job));
+        input = BatchInput{};  // a long list is held once, not twice
     }
     return jobs;
 }
@@ -69,7 +71,7 @@ std::vector<BatchInput> gatherInputs(const CommandLine& line) {
         names.insert(names.end(), std::make_move_iterator(listed.begin()),
                      std::make_move_iterator(listed.end()));
     }
-    return listInputs(names, InputWalk{line.recursive, line.hidden});
+    return listInputs(std::move(names), InputWalk{line.recursive, line.hidden});
 }
 
 bool exists(const std::string& path) {
@@ -87,7 +89,7 @@ std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path) {
 
 // Why the outputs cannot be written as planned, or "".
 std::string clash(const std::vector<Job>& jobs) {
-    std::map<std::string, const Job*> byOutput;
+    std::map<std::string_view, const Job*> byOutput;  // views of the jobs' own names
     std::set<std::pair<dev_t, ino_t>> inputs;
     for (const Job& job : jobs) {
         if (const auto identity = fileIdentity(job.input)) {

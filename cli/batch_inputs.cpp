@@ -56,15 +56,17 @@ void walkFolder(const std::string& root, InputWalk walk, std::vector<BatchInput>
 
 }  // namespace
 
-std::vector<BatchInput> listInputs(const std::vector<std::string>& names, InputWalk walk) {
+std::vector<BatchInput> listInputs(std::vector<std::string> names, InputWalk walk) {
     std::vector<BatchInput> inputs;
-    for (const std::string& name : names) {
+    inputs.reserve(names.size());
+    for (std::string& name : names) {
         std::error_code error;
         if (walk.recursive && fs::is_directory(name, error)) {
             walkFolder(name, walk, inputs);
         } else {
-            inputs.push_back({name, {}, {}});
+            inputs.push_back({std::move(name), {}, {}});
         }
+        std::string().swap(name);  // a long list is held once, not twice
     }
     return inputs;
 }

@@ -22,7 +22,7 @@ struct InputWalk {
 // (known by their extensions) in name order, its hidden entries skipped unless asked for, and
 // never follows a symbolic link to a folder, so that no link can make a walk loop. A folder that
 // cannot be read is one input whose failure says why.
-std::vector<BatchInput> listInputs(const std::vector<std::string>& names, InputWalk walk);
+std::vector<BatchInput> listInputs(std::vector<std::string> names, InputWalk walk);
 
 // The names in the list file `path` ("-": standard input), one a line, or separated by NUL
 // bytes when `nulSeparated` (as find -print0 writes them); empty names are skipped. Throws
