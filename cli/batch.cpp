@@ -9,10 +9,12 @@
 #include <map>
 #include <new>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "cli/batch_inputs.h"
 #include "cli/picture_files.h"
 #include "cli/progress.h"
 #include "codec/codec_error.h"
@@ -26,30 +28,55 @@ struct Job {
     std::string input;
     std::optional<PictureFormat> format;  // none: the input's extension names no format
     std::string output;
+    std::string failure;  // known before any reading: the input could not even be listed
 };
+
+enum class Outcome { Written, Skipped, Failed };
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// DIR/<stem>.<ext> for every input, in --format or the input's own.
-std::vector<Job> planJobs(const CommandLine& line) {
+// DIR/<subfolder>/<stem>.<ext> for every input, in --format or the input's own.
+std::vector<Job> planJobs(const CommandLine& line, std::vector<BatchInput> inputs) {
     std::vector<Job> jobs;
-    for (const std::string& input : line.inputs) {
-        Job job{input, line.batchFormat ? line.batchFormat : readFormatForName(input), {}};
-        if (job.format) {
-            const std::string name = std::filesystem::path(input).filename().string();
+    jobs.reserve(inputs.size());
+    for (BatchInput& input : inputs) {
+        Job job{input.path,
+                line.batchFormat ? line.batchFormat : readFormatForName(input.path),
+                {},
+                input.failure};
+        if (job.format && job.failure.empty()) {
+            const std::string name = std::filesystem::path(input.path).filename().string();
             std::string stem = name.substr(0, name.size() - fileExtension(name).size());
             if (stem.empty()) {
                 stem = name;
             }
-            job.output = (std::filesystem::path(line.outDir) /
+            job.output = (std::filesystem::path(line.outDir) / input.subfolder /
                           (stem + "." + std::string(formatName(*job.format))))
+                             .lexically_normal()
                              .string();
         }
         jobs.push_back(std::move(job));
+        input = BatchInput{};  // a long list is held once, not twice
     }
     return jobs;
+}
+
+// Every input: those named, those of the list, and, with -r, the pictures in their folders.
+std::vector<BatchInput> gatherInputs(const CommandLine& line) {
+    std::vector<std::string> names = line.inputs;
+    if (!line.filesFrom.empty()) {
+        std::vector<std::string> listed = readNameList(line.filesFrom, line.nulSeparated);
+        names.insert(names.end(), std::make_move_iterator(listed.begin()),
+                     std::make_move_iterator(listed.end()));
+    }
+    return listInputs(std::move(names), InputWalk{line.recursive, line.hidden});
+}
+
+bool exists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
 }
 
 std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path) {
@@ -62,7 +89,7 @@ std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path) {
 
 // Why the outputs cannot be written as planned, or "".
 std::string clash(const std::vector<Job>& jobs) {
-    std::map<std::string, const Job*> byOutput;
+    std::map<std::string_view, const Job*> byOutput;  // views of the jobs' own names
     std::set<std::pair<dev_t, ino_t>> inputs;
     for (const Job& job : jobs) {
         if (const auto identity = fileIdentity(job.input)) {
@@ -87,9 +114,22 @@ std::string clash(const std::vector<Job>& jobs) {
     return {};
 }
 
+// What an existing output meets under the overwrite policy: "" when it may be replaced.
+std::string existingOutputRefusal(const Job& job, CommandLine::Overwrite overwrite) {
+    if (overwrite == CommandLine::Overwrite::Refuse && exists(job.output)) {
+        return quoted(displayPath(job.output)) + ", the output of " +
+               quoted(displayPath(job.input)) + ", exists already and is kept (--no-clobber)";
+    }
+    return {};
+}
+
 // Reads, processes and writes one input; the failure's line, or "".
 std::string process(const Job& job, const std::vector<Step>& steps) {
+    if (!job.failure.empty()) {
+        return job.failure;
+    }
     try {
+        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path());
         Image image = readInput(job.input);
         if (!job.format) {
             throw std::logic_error("no format");  // openPicture has refused the name already
@@ -101,18 +141,65 @@ std::string process(const Job& job, const std::vector<Step>& steps) {
         return describe(error);
     } catch (const std::bad_alloc&) {
         return quoted(displayPath(job.input)) + ": out of memory";
+    } catch (const std::filesystem::filesystem_error& error) {
+        return quoted(displayPath(job.input)) + ": cannot create the folder " +
+               quoted(displayPath(error.path1().string())) + ". " + error.code().message();
     } catch (const std::exception& error) {
         return quoted(displayPath(job.input)) + ": " + error.what();
     }
 }
 
+// --dry-run: each input and the output it would get, on standard output.
+int tellPlan(const CommandLine& line, const std::vector<Job>& jobs) {
+    bool failing = false;
+    for (const Job& job : jobs) {
+        if (!job.failure.empty() || !job.format) {
+            std::printf("%s -> (cannot be read)\n", displayPath(job.input).c_str());
+            failing = true;
+            continue;
+        }
+        const char* note = "";
+        if (exists(job.output)) {
+            switch (line.overwrite) {
+                case CommandLine::Overwrite::Replace:
+                    note = " (replaces the file there)";
+                    break;
+                case CommandLine::Overwrite::Skip:
+                    note = " (exists: skipped)";
+                    break;
+                case CommandLine::Overwrite::Refuse:
+                    note = " (exists: fails, --no-clobber)";
+                    failing = true;
+                    break;
+            }
+        }
+        std::printf("%s -> %s%s\n", displayPath(job.input).c_str(), displayPath(job.output).c_str(),
+                    note);
+    }
+    std::fflush(stdout);
+    return failing ? kExitFailure : 0;
+}
+
 }  // namespace
 
 int runBatch(const CommandLine& line) {
-    const std::vector<Job> jobs = planJobs(line);
+    std::vector<Job> jobs;
+    try {
+        jobs = planJobs(line, gatherInputs(line));
+    } catch (const CodecError& error) {
+        std::fprintf(stderr, "lumivex-cli: %s\n", describe(error).c_str());
+        return kExitFailure;
+    }
+    if (jobs.empty()) {
+        std::fprintf(stderr, "lumivex-cli: no picture to process: the inputs hold none\n");
+        return kExitFailure;
+    }
     if (const std::string reason = clash(jobs); !reason.empty()) {
         std::fprintf(stderr, "lumivex-cli: %s; nothing was done\n", reason.c_str());
         return kExitUsage;
+    }
+    if (line.dryRun) {
+        return tellPlan(line, jobs);
     }
     std::error_code error;
     std::filesystem::create_directories(line.outDir, error);
@@ -125,11 +212,27 @@ int runBatch(const CommandLine& line) {
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
+    std::atomic<std::size_t> skipped{0};
+    const bool verbose = line.verbosity == CommandLine::Verbosity::Verbose;
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            const std::string failure = process(jobs[i], line.steps);
+            const Job& job = jobs[i];
+            if (line.overwrite == CommandLine::Overwrite::Skip && job.failure.empty() &&
+                exists(job.output)) {
+                ++skipped;
+                progress.succeeded(verbose ? quoted(displayPath(job.input)) + " skipped: " +
+                                                 quoted(displayPath(job.output)) + " exists"
+                                           : std::string());
+                continue;
+            }
+            std::string failure = existingOutputRefusal(job, line.overwrite);
             if (failure.empty()) {
-                progress.succeeded();
+                failure = process(job, line.steps);
+            }
+            if (failure.empty()) {
+                progress.succeeded(verbose ? quoted(displayPath(job.input)) + " -> " +
+                                                 quoted(displayPath(job.output))
+                                           : std::string());
             } else {
                 ++failures;
                 progress.failed(failure);
@@ -152,11 +255,21 @@ int runBatch(const CommandLine& line) {
     }
 
     const std::size_t failed = failures;
-    const std::string written = std::to_string(jobs.size() - failed) + " of " +
-                                std::to_string(jobs.size()) + " pictures written to " +
-                                quoted(displayPath(line.outDir));
-    progress.finish(failed == 0 ? written : written + ", " + std::to_string(failed) + " failed",
-                    failed != 0);
+    const std::size_t left = skipped;
+    std::string summary = std::to_string(jobs.size() - failed - left) + " of " +
+                          std::to_string(jobs.size()) + " pictures written to " +
+                          quoted(displayPath(line.outDir));
+    if (left != 0) {
+        summary += ", " + std::to_string(left) + " skipped";
+    }
+    if (failed != 0) {
+        summary += ", " + std::to_string(failed) + " failed";
+    }
+    if (line.verbosity == CommandLine::Verbosity::Quiet) {
+        progress.finish({}, false);
+    } else {
+        progress.finish(summary, failed != 0 || verbose);
+    }
     return failed == 0 ? 0 : kExitFailure;
 }
 

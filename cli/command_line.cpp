@@ -14,7 +14,8 @@ namespace lumivex::cli {
 
 const char* const kSynopsis =
     "usage: lumivex-cli [--format FMT] INPUT OUTPUT [OPERATION ...]\n"
-    "       lumivex-cli --out-dir DIR [--format FMT] [--jobs N] [--ops OP[,OP...]] INPUT...\n"
+    "       lumivex-cli --out-dir DIR [--format FMT] [--jobs N] [--ops OP[,OP...]]\n"
+    "                   [-r [--hidden]] [--files-from LIST [-0]] [INPUT...]\n"
     "       lumivex-cli --help | --version\n";
 
 namespace {
@@ -27,6 +28,8 @@ constexpr const char* kDescription =
     "of the one before, and writes OUTPUT; an existing OUTPUT is replaced whole or not at all.\n"
     "The second form does the same for every INPUT, writing DIR/<stem>.<ext> (DIR is created\n"
     "when missing), --jobs pictures at a time, one failed picture not stopping the others.\n"
+    "With -r a folder among the INPUTs is walked, and each picture found is written to\n"
+    "DIR/<its path below that folder>/<stem>.<ext>, so that the tree is kept.\n"
     "Two inputs that would give the same output name, or an output that would replace an\n"
     "input, are refused before any work.\n";
 
@@ -46,6 +49,8 @@ constexpr const char* kFooter =
     "standard output, written in --format (bmp when not given).\n"
     "\n"
     "When standard error is a terminal, a batch shows its progress there.\n"
+    "--dry-run prints \"INPUT -> OUTPUT\" for each input, and what an existing output would\n"
+    "meet, and exits as the run would for its command line; nothing is read or written.\n"
     "Exit status: 0 done; 1 an input could not be read or an output not written (one line\n"
     "each on standard error, no output left for it); 2 a wrong command line.\n";
 
@@ -162,6 +167,33 @@ CommandLine parseCommandLine(int argc, char** argv) {
     std::string ops;
     app.add_option("--ops", ops, "Batch mode: the operations for every INPUT, comma-separated")
         ->option_text("OP[,OP...]");
+    bool recursive = false;
+    app.add_flag("-r,--recursive", recursive,
+                 "Batch mode: walk folders among the INPUTs (links to folders are not\n"
+                 "followed), keeping their tree below DIR");
+    bool hidden = false;
+    app.add_flag("--hidden", hidden, "Batch mode: also take names starting with \".\"");
+    std::string filesFrom;
+    app.add_option("--files-from", filesFrom,
+                   "Batch mode: more INPUTs from LIST, one a line (\"-\": standard input)")
+        ->option_text("LIST");
+    bool nulSeparated = false;
+    app.add_flag("-0,--null", nulSeparated,
+                 "The names of --files-from are separated by NUL bytes (find -print0)");
+    bool overwrite = false;
+    bool skipExisting = false;
+    bool noClobber = false;
+    app.add_flag("--overwrite", overwrite, "Replace an existing output (the default)");
+    app.add_flag("--skip-existing", skipExisting,
+                 "Leave an existing output as it is; the input counts as skipped");
+    app.add_flag("--no-clobber", noClobber,
+                 "An existing output is a failure of its input, left as it is");
+    bool dryRun = false;
+    app.add_flag("-n,--dry-run", dryRun, "Print what would be written, and write nothing");
+    bool quiet = false;
+    bool verbose = false;
+    app.add_flag("-q,--quiet", quiet, "No summary line; failures are still reported");
+    app.add_flag("-v,--verbose", verbose, "One line for every picture written");
     std::vector<std::string> words;
     app.add_option("words", words)->group("");
 
@@ -180,9 +212,28 @@ CommandLine parseCommandLine(int argc, char** argv) {
         return line;
     }
     const std::optional<PictureFormat> format = parseFormat(formatText);
+    if (overwrite + skipExisting + noClobber > 1) {
+        throw UsageError{"--overwrite, --skip-existing and --no-clobber exclude each other"};
+    }
+    if (quiet && verbose) {
+        throw UsageError{"--quiet and --verbose exclude each other"};
+    }
+    line.overwrite = skipExisting ? CommandLine::Overwrite::Skip
+                     : noClobber  ? CommandLine::Overwrite::Refuse
+                                  : CommandLine::Overwrite::Replace;
+    line.dryRun = dryRun;
+    line.verbosity = quiet     ? CommandLine::Verbosity::Quiet
+                     : verbose ? CommandLine::Verbosity::Verbose
+                               : CommandLine::Verbosity::Normal;
+    if (nulSeparated && app.count("--files-from") == 0) {
+        throw UsageError{"-0 is for the names of --files-from"};
+    }
     if (app.count("--out-dir") == 0) {
-        if (app.count("--jobs") != 0 || app.count("--ops") != 0) {
-            throw UsageError{"--jobs and --ops are for batch mode, with --out-dir"};
+        for (const char* batchOnly :
+             {"--jobs", "--ops", "--recursive", "--hidden", "--files-from"}) {
+            if (app.count(batchOnly) != 0) {
+                throw UsageError{std::string(batchOnly) + " is for batch mode, with --out-dir"};
+            }
         }
         completeConvert(line, words, format);
         return line;
@@ -191,8 +242,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
     if (outDir.empty() || outDir == kStandardStream) {
         throw UsageError{"--out-dir needs a folder"};
     }
-    if (words.empty()) {
-        throw UsageError{"batch mode needs at least one INPUT"};
+    if (hidden && !recursive) {
+        throw UsageError{"--hidden is for the folders that -r walks"};
+    }
+    if (app.count("--files-from") != 0 && filesFrom.empty()) {
+        throw UsageError{"--files-from needs a file, or - for standard input"};
+    }
+    if (words.empty() && filesFrom.empty()) {
+        throw UsageError{"batch mode needs at least one INPUT, or --files-from"};
     }
     for (const std::string& word : words) {
         if (word == kStandardStream) {
@@ -201,6 +258,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
     }
     line.outDir = outDir;
     line.inputs = words;
+    line.recursive = recursive;
+    line.hidden = hidden;
+    line.filesFrom = filesFrom;
+    line.nulSeparated = nulSeparated;
     line.batchFormat = format;
     line.jobs = app.count("--jobs") != 0 ? jobs : availableProcessors();
     if (app.count("--ops") != 0) {

@@ -29,6 +29,17 @@ struct CommandLine {
     std::optional<PictureFormat> batchFormat;
     unsigned jobs = 1;
     std::vector<Step> steps;
+    // Batch: folders among the inputs walked, hidden names taken, more names from a list.
+    bool recursive = false;
+    bool hidden = false;
+    std::string filesFrom;  // "" for none, "-" for standard input
+    bool nulSeparated = false;
+    // Both forms: what an existing output meets, and what is only told or also done.
+    enum class Overwrite { Replace, Skip, Refuse };
+    Overwrite overwrite = Overwrite::Replace;
+    bool dryRun = false;
+    enum class Verbosity { Quiet, Normal, Verbose };
+    Verbosity verbosity = Verbosity::Normal;
 };
 
 // The synopsis shown after a usage error and at the top of --help.

@@ -9,11 +9,14 @@
 // reason on stderr; OUTPUT is then left as it was); 2 the command line is wrong (the usage on
 // stderr). Keep this form stable: the window's results are checked against it. The second
 // form is the batch of batch.cpp.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
@@ -25,7 +28,40 @@
 namespace lumivex::cli {
 namespace {
 
+// What --dry-run and the overwrite policy make of the first form before any reading: the exit
+// status to end with, or none to go on.
+std::optional<int> settleBeforeReading(const CommandLine& line) {
+    struct stat status {};
+    const bool exists = line.output != kStandardStream && lstat(line.output.c_str(), &status) == 0;
+    if (line.dryRun) {
+        const bool refused = exists && line.overwrite == CommandLine::Overwrite::Refuse;
+        std::cout << displayPath(line.input) << " -> " << displayPath(line.output)
+                  << (!exists ? ""
+                      : line.overwrite == CommandLine::Overwrite::Replace
+                          ? " (replaces the file there)"
+                      : refused ? " (exists: fails, --no-clobber)"
+                                : " (exists: skipped)")
+                  << '\n';
+        return refused ? kExitFailure : EXIT_SUCCESS;
+    }
+    if (exists && line.overwrite == CommandLine::Overwrite::Skip) {
+        if (line.verbosity == CommandLine::Verbosity::Verbose) {
+            std::cerr << "lumivex-cli: \"" << displayPath(line.output) << "\" exists: skipped\n";
+        }
+        return EXIT_SUCCESS;
+    }
+    if (exists && line.overwrite == CommandLine::Overwrite::Refuse) {
+        std::cerr << "lumivex-cli: \"" << displayPath(line.output)
+                  << "\" exists already and is kept (--no-clobber)\n";
+        return kExitFailure;
+    }
+    return std::nullopt;
+}
+
 int convert(const CommandLine& line) {
+    if (const std::optional<int> status = settleBeforeReading(line)) {
+        return *status;
+    }
     Image image;
     try {
         image = readInput(line.input);

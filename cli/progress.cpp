@@ -18,8 +18,12 @@ void Progress::failed(const std::string& line) {
     draw();
 }
 
-void Progress::succeeded() {
+void Progress::succeeded(const std::string& line) {
     std::lock_guard lock(mutex_);
+    if (!line.empty()) {
+        clearLine();
+        std::fprintf(stderr, "lumivex-cli: %s\n", line.c_str());
+    }
     ++done_;
     draw();
 }
@@ -27,7 +31,7 @@ void Progress::succeeded() {
 void Progress::finish(const std::string& summary, bool always) {
     std::lock_guard lock(mutex_);
     clearLine();
-    if (always || terminal_) {
+    if (!summary.empty() && (always || terminal_)) {
         std::fprintf(stderr, "lumivex-cli: %s\n", summary.c_str());
     }
     std::fflush(stderr);

@@ -7,15 +7,17 @@
 
 namespace lumivex::cli {
 
-// What a batch tells standard error, from any worker: one line per failure and, when standard
-// error is a terminal, one progress line rewritten in place (files done of total, pictures a
-// second, time left), which a failure line or the summary replaces.
+// What a batch tells standard error, from any worker: one line per failure (and per picture
+// done, when asked) and, when standard error is a terminal, one progress line rewritten in
+// place (files done of total, pictures a second, time left), which those lines or the summary
+// replace.
 class Progress {
   public:
     Progress(std::size_t total, bool terminal);
 
     void failed(const std::string& line);
-    void succeeded();
+    // A picture done; `line`, when given, is told on its own line (for --verbose).
+    void succeeded(const std::string& line = {});
 
     // Ends the progress line; then prints `summary` when `always`, or on a terminal.
     void finish(const std::string& summary, bool always);

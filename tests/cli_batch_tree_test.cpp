@@ -1,0 +1,236 @@
+// lumivex-cli over real folders: walked trees, lists of names, what an existing output meets,
+// and runs that only tell what they would do.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codec/bmp_writer.h"
+#include "tests/codec_scratch_folder.h"
+#include "tests/test_images.h"
+
+namespace lumivex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readBytes;
+using testing::ScratchFolder;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string textOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every file below `root`, as paths relative to it, sorted.
+std::vector<std::string> filesBelow(const fs::path& root) {
+    std::vector<std::string> files;
+    if (!fs::exists(root)) {
+        return files;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path().lexically_relative(root).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class CliBatchTreeTest : public ::testing::Test {
+  protected:
+    // Runs the program in the scratch folder, standard input from `stdinFile` (else /dev/null).
+    Outcome run(const std::vector<std::string>& arguments, const std::string& stdinFile = {}) {
+        std::string command = "cd '" + folder_.path().string() + "' && '" LUMIVEX_CLI "'";
+        for (const std::string& argument : arguments) {
+            command += " '" + argument + "'";
+        }
+        const std::string out = folder_.path().string() + ".out";
+        const std::string err = out + ".err";
+        command += " <'" + (stdinFile.empty() ? std::string("/dev/null") : stdinFile) + "'";
+        command += " >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(out), textOf(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return outcome;
+    }
+
+    fs::path at(const std::string& name) const { return folder_.path() / name; }
+
+    void picture(const std::string& name) {
+        fs::create_directories(at(name).parent_path());
+        writeBmp(image_, at(name).string());
+    }
+
+    ScratchFolder folder_;
+    const Image image_ = testing::randomImage(5, 3, 11);
+};
+
+TEST_F(CliBatchTreeTest, RecursiveKeepsTheTreeSkipsHiddenNamesAndNeverFollowsLinksToFolders) {
+    picture("card/a/x.bmp");
+    picture("card/a/deep/y.bmp");
+    picture("card/b/x.bmp");
+    picture("card/.cache/h.bmp");
+    picture("card/b/.z.bmp");
+    std::ofstream(at("card/a/notes.txt")) << "not a picture";
+    fs::create_directory_symlink("..", at("card/a/loop"));  // a loop, if it were followed
+
+    const Outcome plain = run({"--out-dir", "out", "-r", "card"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(filesBelow(at("out")),
+              (std::vector<std::string>{"a/deep/y.bmp", "a/x.bmp", "b/x.bmp"}));
+    EXPECT_EQ(readBytes(at("out/a/deep/y.bmp")), readBytes(at("card/a/deep/y.bmp")));
+
+    fs::remove_all(at("out"));
+    const Outcome hidden = run({"--out-dir", "out", "-r", "--hidden", "card"});
+    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    EXPECT_EQ(filesBelow(at("out")), (std::vector<std::string>{".cache/h.bmp", "a/deep/y.bmp",
+                                                               "a/x.bmp", "b/.z.bmp", "b/x.bmp"}));
+}
+
+TEST_F(CliBatchTreeTest, FoldersAreWalkedOnlyWithRecursiveAndTwoGivenFoldersCanStillClash) {
+    picture("a/x.bmp");
+    picture("b/x.bmp");
+    // Both give DIR/x.bmp: the path below each given folder is the same.
+    const Outcome clash = run({"--out-dir", "out", "-r", "a", "b"});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_NE(clash.err.find("would both be written to"), std::string::npos) << clash.err;
+    EXPECT_FALSE(fs::exists(at("out")));
+
+    const Outcome unwalked = run({"--out-dir", "out", "a"});
+    EXPECT_EQ(unwalked.status, 1);
+    EXPECT_TRUE(filesBelow(at("out")).empty());
+
+    const Outcome usage = run({"--out-dir", "out", "--hidden", "a"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("--hidden"), std::string::npos) << usage.err;
+}
+
+TEST_F(CliBatchTreeTest, FilesFromTakesLinesOrNulSeparatedNamesWithSpacesAndNewlines) {
+    const std::vector<std::string> names = {"one two.bmp", "line\nbreak.bmp", "sub/three.bmp"};
+    for (const std::string& name : names) {
+        picture(name);
+    }
+    {
+        std::ofstream list(at("list0"), std::ios::binary);
+        for (const std::string& name : names) {
+            list << name << '\0';
+        }
+    }
+    const Outcome nul = run({"--out-dir", "out", "--files-from", "-", "-0"}, at("list0").string());
+    EXPECT_EQ(nul.status, 0) << nul.err;
+    EXPECT_EQ(filesBelow(at("out")),
+              (std::vector<std::string>{"line\nbreak.bmp", "one two.bmp", "three.bmp"}));
+
+    fs::remove_all(at("out"));
+    std::ofstream(at("lines")) << "one two.bmp\r\n\nsub/three.bmp\n";
+    const Outcome lines = run({"--out-dir", "out", "--files-from", "lines", "line\nbreak.bmp"});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(filesBelow(at("out")).size(), 3u);
+
+    const Outcome missing = run({"--out-dir", "out", "--files-from", "no-such-list"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no-such-list"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliBatchTreeTest, EachOverwritePolicyMeetsAPreExistingOutput) {
+    picture("in/a.bmp");
+    picture("in/b.bmp");
+    fs::create_directory(at("out"));
+    std::ofstream(at("out/a.bmp")) << "older";
+    struct Case {
+        std::vector<std::string> flags;
+        int status;
+        std::string aAfter;  // "older" kept, or "" replaced
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, "", ""},
+        {{"--overwrite"}, 0, "", ""},
+        {{"--skip-existing", "-v"}, 0, "older", "1 of 2 pictures written to"},
+        {{"--no-clobber"}, 1, "older", "1 of 2 pictures written to"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(at("out/a.bmp")) << "older";
+        fs::remove(at("out/b.bmp"));
+        std::vector<std::string> arguments = {"--out-dir", "out", "in/a.bmp", "in/b.bmp"};
+        arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+        const Outcome outcome = run(arguments);
+        const std::string flags = c.flags.empty() ? "(none)" : c.flags.front();
+        EXPECT_EQ(outcome.status, c.status) << flags << ": " << outcome.err;
+        if (c.aAfter.empty()) {
+            EXPECT_EQ(readBytes(at("out/a.bmp")), readBytes(at("in/a.bmp"))) << flags;
+        } else {
+            EXPECT_EQ(textOf(at("out/a.bmp")), c.aAfter) << flags;
+        }
+        EXPECT_EQ(readBytes(at("out/b.bmp")), readBytes(at("in/b.bmp"))) << flags;
+        EXPECT_NE(outcome.err.find(c.summary), std::string::npos) << flags << ": " << outcome.err;
+    }
+    const Outcome skipped = run({"--out-dir", "out", "--skip-existing", "in/a.bmp", "in/b.bmp"});
+    EXPECT_EQ(skipped.status, 0);
+    EXPECT_EQ(skipped.err, "");  // nothing failed and no terminal: silent, as before
+
+    const Outcome both = run({"--out-dir", "out", "--skip-existing", "--no-clobber", "in/a.bmp"});
+    EXPECT_EQ(both.status, 2);
+
+    // The first form follows the same policy.
+    std::ofstream(at("single.bmp")) << "older";
+    EXPECT_EQ(run({"in/a.bmp", "single.bmp", "--no-clobber"}).status, 1);
+    EXPECT_EQ(run({"in/a.bmp", "single.bmp", "--skip-existing"}).status, 0);
+    EXPECT_EQ(textOf(at("single.bmp")), "older");
+}
+
+TEST_F(CliBatchTreeTest, DryRunTellsEachOutputAndItsFateAndWritesNothing) {
+    picture("in/a.bmp");
+    picture("in/sub/b.bmp");
+    fs::create_directory(at("out"));
+    std::ofstream(at("out/a.bmp")) << "older";
+
+    const Outcome told = run({"--out-dir", "out", "-r", "--dry-run", "--skip-existing", "in"});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.out.find("in/a.bmp -> "), std::string::npos) << told.out;
+    EXPECT_NE(told.out.find("out/a.bmp (exists: skipped)"), std::string::npos) << told.out;
+    EXPECT_NE(told.out.find("out/sub/b.bmp\n"), std::string::npos) << told.out;
+    EXPECT_EQ(filesBelow(at("out")), (std::vector<std::string>{"a.bmp"}));
+    EXPECT_EQ(textOf(at("out/a.bmp")), "older");
+
+    EXPECT_EQ(run({"--out-dir", "out", "-r", "-n", "--no-clobber", "in"}).status, 1);
+    picture("in/sub/a.bmp");
+    EXPECT_EQ(run({"--out-dir", "flat", "-n", "in/a.bmp", "in/sub/a.bmp"}).status, 2);
+    EXPECT_FALSE(fs::exists(at("flat")));
+
+    // Nothing is read: a broken picture is only a name to a dry run.
+    std::ofstream(at("broken.bmp")) << "no picture";
+    const Outcome single = run({"broken.bmp", "new.png", "gray", "-n"});
+    EXPECT_EQ(single.status, 0) << single.err;
+    EXPECT_NE(single.out.find("broken.bmp -> "), std::string::npos) << single.out;
+    EXPECT_FALSE(fs::exists(at("new.png")));
+}
+
+TEST_F(CliBatchTreeTest, QuietDropsTheSummaryButNotTheFailures) {
+    picture("in/a.bmp");
+    std::ofstream(at("in/broken.bmp")) << "no picture";
+    const Outcome quiet = run({"--out-dir", "out", "-q", "in/a.bmp", "in/broken.bmp"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_NE(quiet.err.find("broken.bmp"), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.err.find("pictures written"), std::string::npos) << quiet.err;
+    EXPECT_EQ(run({"--out-dir", "out", "-q", "-v", "in/a.bmp"}).status, 2);
+}
+
+}  // namespace
+}  // namespace lumivex
