@@ -64,6 +64,7 @@ TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
     PaintBox1->setAutoFillBackground(false);
     PaintBox2->setAutoFillBackground(false);
     clientScrollArea->installEventFilter(this);
+    setAcceptDrops(true);
 
     const qreal scale = lumivex::designScale(*screen());
     outerSize_ = lumivex::scaled(size(), scale);
@@ -118,6 +119,7 @@ void TVistrelForm::createActions() {
     handle(Prewitt, &QAction::triggered, &TVistrelForm::PrewittClick);
     handle(Erode, &QAction::triggered, &TVistrelForm::ErodeClick);
     handle(Dilate, &QAction::triggered, &TVistrelForm::DilateClick);
+    handle(About, &QAction::triggered, &TVistrelForm::AboutClick);
 
     handle(BitBtn1, &QPushButton::clicked, &TVistrelForm::BitBtn1Click);
     handle(TwoValueTrackBar, &QSlider::valueChanged, &TVistrelForm::TwoValueTrackBarChange);

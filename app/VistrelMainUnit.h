@@ -57,6 +57,12 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     void PaintSource();
     void PaintResult();
 
+    // Opens a picture handed over on the command line or by a drop as Open opens the file
+    // chosen with OK, and positions the selection dialog on it so that the next Open offers the
+    // file after it; a folder becomes ImageDirectory. A picture that cannot be read leaves
+    // everything as it was and throws.
+    void OpenHandedFile(const QString& path);
+
   public slots:
     void FormCreate();
     void FormDestroy();
@@ -79,11 +85,15 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     void ErodeClick();
     void SobelClick();
     void PrewittClick();
+    void AboutClick();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void createActions();

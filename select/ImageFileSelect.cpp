@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/VistrelMainUnit.h"
 #include "codec/codec_error.h"
@@ -76,6 +77,8 @@ TImageSelectForm::TImageSelectForm(QWidget* parent)
     DirectoryListBox1->onClick = [this] { DirectoryListBox1Click(); };
     DirectoryListBox1->onChange = [this] { DirectoryListBox1Change(); };
     FileListBox1->onClick = [this] { FileListBox1Click(); };
+    // The first click of a double click has selected and previewed the file already.
+    connect(FileListBox1, &QListWidget::itemDoubleClicked, BitBtn1, &QPushButton::click);
     FormCreate();
 }
 
@@ -200,6 +203,27 @@ void TImageSelectForm::FileListBox1Click() {
     ImageSizeLabel->setText(
         QStringLiteral("图像尺寸%1*%2").arg(source.width()).arg(source.height()));
     ImageSizeLabel->adjustSize();
+}
+
+void TImageSelectForm::PositionOn(const QString& folder, const QString& name) {
+    // Entering a folder selects its first file and previews it: not this time.
+    const std::function<void()> change = std::exchange(DirectoryListBox1->onChange, nullptr);
+    try {
+        DirectoryListBox1->setDirectory(folder);
+    } catch (...) {
+        DirectoryListBox1->onChange = change;
+        throw;
+    }
+    DirectoryListBox1->onChange = change;
+    FileListBox1->readDirectory();  // the folder may have changed since it was last read
+    int index = -1;
+    for (int row = 0; row < FileListBox1->count(); ++row) {
+        if (FileListBox1->item(row)->text() == name) {
+            index = row;
+        }
+    }
+    FileListBox1->setItemIndex(index);
+    FirstActivation = false;
 }
 
 void TImageSelectForm::LoadPreview(const QString& path) {

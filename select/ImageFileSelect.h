@@ -36,6 +36,11 @@ class TImageSelectForm : public QDialog, private Ui::ImageSelectForm {
     // failure leaves it as an exception.
     void LoadPreview(const QString& path);
 
+    // Moves the lists to `folder` and selects the file `name` there (none when it is empty or
+    // not in the list), as if it had been chosen at a showing: the next showing offers the file
+    // after it. Loads no preview, so SourceBitmap keeps what it holds.
+    void PositionOn(const QString& folder, const QString& name);
+
     // Replaces the end-of-list sound (QApplication::beep) and the drive size query
     // (lumivex::totalBytes), so that tests can count the one and fail the other.
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }

@@ -4,6 +4,7 @@
 # opens the second picture with Enter at the showing after, recalls it as opened and runs Sobel
 # from the menu's access keys, saves the result as BMP through Save As, leaves by File, Exit,
 # and compares the saved file with what lumivex-cli writes for the same picture and command.
+# Then starts it again with a PNG named on its command line.
 #
 #   e2e_open_process_save.sh BIN_DIR TESTDATA_DIR
 #
@@ -137,4 +138,17 @@ app=
 
 "$bin/lumivex-cli" "$work/pictures/b.bmp" "$work/expected.bmp" sobel
 cmp "$work/expected.bmp" "$work/pictures/out.bmp" || fail "the saved picture differs from lumivex-cli's"
-echo "PASS: opened, processed and saved as lumivex-cli does"
+# A picture handed over on the command line, as a file manager's "Open with" does, in a format
+# the dialog does not list: the window starts with it opened.
+"$bin/lumivex-cli" "$work/pictures/b.bmp" "$work/pictures/c.png" invert
+(cd "$work" && exec "$bin/lumivex" "$work/pictures/c.png") >"$work/lumivex.log" 2>&1 &
+app=$!
+main=$(window '^Lumivex-c\.png$')
+keys "$main" alt+f x
+wait_for "exit" 15 bash -c "! kill -0 $app"
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || fail "lumivex with a file exited with status $status"
+
+echo "PASS: opened, processed and saved as lumivex-cli does; opened the file it was handed"

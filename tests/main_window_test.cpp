@@ -137,7 +137,7 @@ class MainWindowTest : public QObject {
     void sliderStepsAndRethresholds();
     void draggingTheSliderThresholdsTheSourceAtEveryStep();
 
-    void helpDoesNothing();
+    void helpChangesNoImage();
     void exitClosesTheWindowAndDestructionFreesTheBuffers();
 
   private:
@@ -209,7 +209,7 @@ void MainWindowTest::menuBarHoldsTheCommandsInOrder() {
           {"Prewitt", "Prewitt边缘检测(&P)", {}},
           {"Erode", "图像腐蚀(&E)", {}},
           {"Dilate", "图像膨胀(&D)", {}}}},
-        {"Help", "帮助(&H)", {}},
+        {"Help", "帮助(&H)", {{"About", "关于 Lumivex(&A)", {}}}},
     };
     const QList<QAction*> menus = child<QMenuBar>("MainMenu1")->actions();
     QCOMPARE(menus.size(), qsizetype(expected.size()));
@@ -632,12 +632,15 @@ void MainWindowTest::draggingTheSliderThresholdsTheSourceAtEveryStep() {
     }
 }
 
-void MainWindowTest::helpDoesNothing() {
+// The Help menu holds the About box alone: opening and closing it changes nothing.
+void MainWindowTest::helpChangesNoImage() {
     const Image source = blackAndWhiteImage(20, 10);
     open(source);
     QTest::keyClick(form_.get(), Qt::Key_H, Qt::AltModifier);
-    QApplication::processEvents();
-    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QCOMPARE(QApplication::activePopupWidget()->actions().size(), qsizetype(1));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(workbench->SourceBitmap == source);
     QVERIFY(workbench->ResultBitmap == source);
