@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codec/codec_error.h"
+#include "codec/exif.h"
 #include "codec/output_stream.h"
 #include "codec/replacing_file.h"
 
@@ -31,8 +32,27 @@ struct EncodeFailure {
     bool streamFailed;  // libspng may report a failed write as a later state error
 };
 
+// An eXIf chunk for an orientation other than 1 and an iCCP chunk for a profile; libspng copies
+// both before this returns.
+int setMetadataChunks(spng_ctx* context, const PictureMetadata& metadata) {
+    if (metadata.orientation != kUpright) {
+        std::vector<std::uint8_t> block = exifBlockWithOrientation(metadata.orientation);
+        spng_exif exif{block.size(), reinterpret_cast<char*>(block.data())};
+        if (const int code = spng_set_exif(context, &exif); code != 0) {
+            return code;
+        }
+    }
+    if (!metadata.iccProfile.empty()) {
+        spng_iccp iccp{
+            "ICC profile", metadata.iccProfile.size(),
+            reinterpret_cast<char*>(const_cast<std::uint8_t*>(metadata.iccProfile.data()))};
+        return spng_set_iccp(context, &iccp);
+    }
+    return 0;
+}
+
 // Encodes `image` through libspng onto `stream`, one row at a time.
-void encode(const Image& image, std::FILE* stream) {
+void encode(const Image& image, std::FILE* stream, const PictureMetadata& metadata) {
     spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
     if (context == nullptr) {
         throw std::bad_alloc();
@@ -55,6 +75,9 @@ void encode(const Image& image, std::FILE* stream) {
     }
     if (code == 0) {
         code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
+    }
+    if (code == 0) {
+        code = setMetadataChunks(context, metadata);
     }
     if (code == 0) {
         code = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,
@@ -101,11 +124,11 @@ void refuseEmpty(const Image& image, const std::string& path) {
 
 }  // namespace
 
-void writePng(const Image& image, const std::string& path) {
+void writePng(const Image& image, const std::string& path, const PictureMetadata& metadata) {
     refuseEmpty(image, path);
     ReplacingFile file(path);
     try {
-        encode(image, file.stream());
+        encode(image, file.stream(), metadata);
     } catch (const EncodeFailure& failure) {
         if (failure.streamFailed) {
             file.failWrite(failure.errorNumber);
@@ -115,10 +138,10 @@ void writePng(const Image& image, const std::string& path) {
     file.commit();
 }
 
-void writePng(const Image& image, std::FILE* stream) {
+void writePng(const Image& image, std::FILE* stream, const PictureMetadata& metadata) {
     refuseEmpty(image, "");
     try {
-        encode(image, stream);
+        encode(image, stream, metadata);
     } catch (const EncodeFailure& failure) {
         if (failure.streamFailed) {
             failStreamWrite(failure.errorNumber);
