@@ -88,14 +88,14 @@ std::string clash(const std::vector<Job>& jobs) {
 }
 
 // Reads, processes and writes one input; the failure's line, or "".
-std::string process(const Job& job, const std::vector<Step>& steps) {
+std::string process(const Job& job, const CommandLine& line) {
     try {
-        Image image = readInput(job.input);
+        InputPicture picture = readInput(job.input, line.autoOrient);
         if (!job.format) {
             throw std::logic_error("no format");  // openPicture has refused the name already
         }
-        image = runSteps(std::move(image), steps);
-        writeOutput(image, job.output, *job.format);
+        const Image image = runSteps(std::move(picture.image), line.steps);
+        writeOutput(image, job.output, *job.format, picture.metadata);
         return {};
     } catch (const CodecError& error) {
         return describe(error);
@@ -127,7 +127,7 @@ int runBatch(const CommandLine& line) {
     std::atomic<std::size_t> failures{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            const std::string failure = process(jobs[i], line.steps);
+            const std::string failure = process(jobs[i], line);
             if (failure.empty()) {
                 progress.succeeded();
             } else {

@@ -29,6 +29,8 @@ struct CommandLine {
     std::optional<PictureFormat> batchFormat;
     unsigned jobs = 1;
     std::vector<Step> steps;
+    // Both: turn the pixels upright before the steps, writing no orientation.
+    bool autoOrient = false;
 };
 
 // The synopsis shown after a usage error and at the top of --help.

@@ -238,7 +238,8 @@ TEST_F(CliTest, BatchWritesEveryGoodInputAndReportsTheBrokenOneOnOneLine) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(linesOf(outcome.err), 2u) << outcome.err;
-    EXPECT_NE(outcome.err.find("broken.bmp\": Stream read error\n"), std::string::npos)
+    EXPECT_NE(outcome.err.find("broken.bmp\" ends after 19 bytes, where at least 138 are needed\n"),
+              std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("3 of 4 pictures written"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("1 failed"), std::string::npos) << outcome.err;
