@@ -32,12 +32,13 @@ struct EncodeFailure {
     bool streamFailed;  // libspng may report a failed write as a later state error
 };
 
-// An eXIf chunk for an orientation other than 1 and an iCCP chunk for a profile; libspng copies
-// both before this returns.
-int setMetadataChunks(spng_ctx* context, const PictureMetadata& metadata) {
+// An eXIf chunk for an orientation other than 1 and an iCCP chunk for a profile. libspng keeps
+// pointers to the bytes, so `exifBlock` and `metadata` must outlive the encoding.
+int setMetadataChunks(spng_ctx* context, const PictureMetadata& metadata,
+                      std::vector<std::uint8_t>& exifBlock) {
     if (metadata.orientation != kUpright) {
-        std::vector<std::uint8_t> block = exifBlockWithOrientation(metadata.orientation);
-        spng_exif exif{block.size(), reinterpret_cast<char*>(block.data())};
+        exifBlock = exifBlockWithOrientation(metadata.orientation);
+        spng_exif exif{exifBlock.size(), reinterpret_cast<char*>(exifBlock.data())};
         if (const int code = spng_set_exif(context, &exif); code != 0) {
             return code;
         }
@@ -76,8 +77,9 @@ void encode(const Image& image, std::FILE* stream, const PictureMetadata& metada
     if (code == 0) {
         code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
     }
+    std::vector<std::uint8_t> exifBlock;
     if (code == 0) {
-        code = setMetadataChunks(context, metadata);
+        code = setMetadataChunks(context, metadata, exifBlock);
     }
     if (code == 0) {
         code = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,
