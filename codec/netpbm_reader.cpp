@@ -145,11 +145,12 @@ void NetpbmReader::checkRasterFits() const {
     if (needed > reader_.remaining()) {
         const std::string available = std::to_string(reader_.remaining());
         throw streamReadError(
-            file_.path(), plain_ ? "holds " + available + " bytes of plain samples, fewer than " +
-                                       std::to_string(needed) + " that " + std::to_string(width_) +
-                                       " x " + std::to_string(height_) + " pixels need"
-                                 : "ends after " + available + " of " + std::to_string(needed) +
-                                       " bytes of pixels");
+            file_.path(),
+            plain_
+                ? "ends after " + available + " bytes of plain samples, fewer than " +
+                      std::to_string(needed) + " that " + std::to_string(width_) + " x " +
+                      std::to_string(height_) + " pixels need"
+                : "ends after " + available + " of " + std::to_string(needed) + " bytes of pixels");
     }
 }
 
