@@ -157,23 +157,6 @@ TEST_F(JpegReaderTest, DecodingFailureLeavesTheTargetWhite) {
     EXPECT_EQ(image, uniformImage(8, 8, {255, 255, 255}));
 }
 
-// The scan data's first stuffed byte (the 00 after an FF), flipped: the FF becomes a marker in
-// the middle of the data, which libjpeg notices.
-Bytes withFlippedStuffing(Bytes bytes) {
-    std::size_t scan = 2;
-    while (scan + 4 < bytes.size() && bytes[scan + 1] != 0xDA) {  // to the start of scan
-        scan += 2 + static_cast<std::size_t>(bytes[scan + 2] << 8 | bytes[scan + 3]);
-    }
-    for (std::size_t i = scan + 2; i + 1 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0x00) {
-            bytes[i + 1] ^= 0x10;
-            return bytes;
-        }
-    }
-    ADD_FAILURE() << "no stuffed byte in the scan";
-    return bytes;
-}
-
 // The window shows what could be decoded; the decoder tells its caller what libjpeg said.
 TEST_F(JpegReaderTest, DamageThatLibjpegGoesOnAfterDecodesAndLeavesItsWarning) {
     const std::string path = folder_.file("whole.jpg");
@@ -189,7 +172,7 @@ TEST_F(JpegReaderTest, DamageThatLibjpegGoesOnAfterDecodesAndLeavesItsWarning) {
         {"cut short",
          Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)),
          "Premature end of JPEG file"},
-        {"a flipped bit", withFlippedStuffing(bytes), "Corrupt JPEG data"},
+        {"a flipped bit", testing::withFlippedStuffing(bytes), "Corrupt JPEG data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,20 +182,6 @@ TEST_F(JpegReaderTest, DamageThatLibjpegGoesOnAfterDecodesAndLeavesItsWarning) {
         EXPECT_EQ(picture.warning().rfind(c.warning, 0), 0u) << picture.warning();
         EXPECT_EQ(picture.warning().empty(), std::string(c.warning).empty()) << picture.warning();
     }
-}
-
-// APP1 "Exif" and APP2 "ICC_PROFILE" segments put by hand after the start of image.
-Bytes withSegments(Bytes jpeg, const std::vector<std::pair<int, Bytes>>& segments) {
-    Bytes inserted;
-    for (const auto& [marker, data] : segments) {
-        const std::size_t length = data.size() + 2;
-        inserted.insert(inserted.end(), {0xFF, static_cast<std::uint8_t>(marker),
-                                         static_cast<std::uint8_t>(length >> 8),
-                                         static_cast<std::uint8_t>(length)});
-        inserted.insert(inserted.end(), data.begin(), data.end());
-    }
-    jpeg.insert(jpeg.begin() + 2, inserted.begin(), inserted.end());
-    return jpeg;
 }
 
 TEST_F(JpegReaderTest, KeepsTheExifOrientationAndTheIccProfile) {
@@ -226,7 +195,7 @@ TEST_F(JpegReaderTest, KeepsTheExifOrientationAndTheIccProfile) {
     Bytes icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
     icc.insert(icc.end(), profile.begin(), profile.end());
     Picture picture =
-        loadPicture(saved(withSegments(plain, {{0xE1, xmp}, {0xE1, exif}, {0xE2, icc}})));
+        loadPicture(saved(testing::withSegments(plain, {{0xE1, xmp}, {0xE1, exif}, {0xE2, icc}})));
     const Image image = picture.decode();
     EXPECT_EQ(image, readImage(saved(plain, "plain.jpg")));
     EXPECT_EQ(picture.metadata().orientation, 6);
