@@ -27,14 +27,13 @@ void refuseEmpty(const Image& image, const std::string& path) {
 
 // The Orientation tag, replacing the default top-left, and the ICC profile tag.
 bool setMetadataTags(TIFF* tiff, const PictureMetadata& metadata) {
-    if (TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(metadata.orientation)) !=
-        1) {
+    const auto orientation = static_cast<std::uint16_t>(metadata.orientation);
+    if (TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation) != 1) {
         return false;
     }
-    return metadata.iccProfile.empty() ||
-           TIFFSetField(tiff, TIFFTAG_ICCPROFILE,
-                        static_cast<std::uint32_t>(metadata.iccProfile.size()),
-                        metadata.iccProfile.data()) == 1;
+    const auto profileBytes = static_cast<std::uint32_t>(metadata.iccProfile.size());
+    return profileBytes == 0 ||
+           TIFFSetField(tiff, TIFFTAG_ICCPROFILE, profileBytes, metadata.iccProfile.data()) == 1;
 }
 
 // Writes the tags and the rows; false when libtiff fails.
