@@ -97,7 +97,12 @@ PictureMetadata readMetadata(Decompressor& d) {
     }
     JOCTET* profile = nullptr;
     unsigned int length = 0;
-    if (readIccTrapped(d, profile, length) && profile != nullptr) {
+    const long warningsBefore = d.trap.warnings;
+    const bool read = readIccTrapped(d, profile, length);
+    // A malformed profile is left out; it is no damage to the picture.
+    const bool malformed = d.trap.warnings != warningsBefore;
+    d.trap.warnings = warningsBefore;
+    if (read && !malformed && profile != nullptr) {
         metadata.iccProfile.assign(profile, profile + length);
     }
     std::free(profile);

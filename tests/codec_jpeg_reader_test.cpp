@@ -202,6 +202,14 @@ TEST_F(JpegReaderTest, KeepsTheExifOrientationAndTheIccProfile) {
     EXPECT_EQ(picture.metadata().iccProfile, profile);
     EXPECT_EQ(picture.warning(), "");
 
+    // A profile chunk numbered 0 of 1 is malformed: left out, and no damage to the picture.
+    const Bytes badIcc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 0, 1, 'x'};
+    Picture badProfile =
+        loadPicture(saved(testing::withSegments(plain, {{0xE2, badIcc}}), "bad.jpg"));
+    EXPECT_EQ(badProfile.decode(), image);
+    EXPECT_TRUE(badProfile.metadata().iccProfile.empty());
+    EXPECT_EQ(badProfile.warning(), "");
+
     Picture bare = loadPicture(saved(plain, "bare.jpg"));
     bare.decode();
     EXPECT_EQ(bare.metadata().orientation, 1);
