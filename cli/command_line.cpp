@@ -14,9 +14,8 @@ namespace lumivex::cli {
 
 const char* const kSynopsis =
     "usage: lumivex-cli [--format FMT] [--auto-orient] [--] INPUT OUTPUT [OPERATION ...]\n"
-    "       lumivex-cli --out-dir DIR [--format FMT] [--auto-orient] [--jobs N] [--ops "
-    "OP[,OP...]]\n"
-    "                   [--] INPUT...\n"
+    "       lumivex-cli --out-dir DIR [--format FMT] [--auto-orient] [--jobs N]\n"
+    "                   [--ops OP[,OP...]] [--] INPUT...\n"
     "       lumivex-cli --help | --version\n";
 
 namespace {
@@ -175,8 +174,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
         ->option_text("OP[,OP...]");
     bool autoOrient = false;
     app.add_flag("--auto-orient", autoOrient,
-                 "Turn the pixels upright as the input's EXIF orientation asks before the\n"
-                 "operations, and write no orientation");
+                 "Turn the pixels upright as the input's EXIF orientation asks,\n"
+                 "before the operations, and write no orientation");
     std::vector<std::string> words;
     app.add_option("words", words)->group("");
 
