@@ -108,4 +108,12 @@ void writeJpeg(const Image& image, std::FILE* stream, const PictureMetadata& met
     flushStream(stream);
 }
 
+void writeJpeg(const Image& image, const std::string& path) {
+    writeJpeg(image, path, PictureMetadata{});
+}
+
+void writeJpeg(const Image& image, std::FILE* stream) {
+    writeJpeg(image, stream, PictureMetadata{});
+}
+
 }  // namespace lumivex

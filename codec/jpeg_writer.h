@@ -17,11 +17,13 @@ constexpr int kJpegQuality = 88;
 // cannot be created or replaced, "Cannot write file ..." when writing its bytes fails, "JPEG
 // error #N" when libjpeg fails otherwise. `metadata` adds an APP1 Exif segment for an
 // orientation other than 1 and APP2 ICC_PROFILE chunks for a profile.
-void writeJpeg(const Image& image, const std::string& path, const PictureMetadata& metadata = {});
+void writeJpeg(const Image& image, const std::string& path, const PictureMetadata& metadata);
+void writeJpeg(const Image& image, const std::string& path);
 
 // The same bytes to an open stream (standard output, say), flushed; nothing for an empty image.
 // Throws the "Cannot write to the output stream" CodecError when writing fails, "JPEG error #N"
 // when libjpeg fails otherwise.
-void writeJpeg(const Image& image, std::FILE* stream, const PictureMetadata& metadata = {});
+void writeJpeg(const Image& image, std::FILE* stream, const PictureMetadata& metadata);
+void writeJpeg(const Image& image, std::FILE* stream);
 
 }  // namespace lumivex

@@ -153,4 +153,12 @@ void writePng(const Image& image, std::FILE* stream, const PictureMetadata& meta
     flushStream(stream);
 }
 
+void writePng(const Image& image, const std::string& path) {
+    writePng(image, path, PictureMetadata{});
+}
+
+void writePng(const Image& image, std::FILE* stream) {
+    writePng(image, stream, PictureMetadata{});
+}
+
 }  // namespace lumivex

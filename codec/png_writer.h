@@ -18,11 +18,13 @@ constexpr int kPngCompressionLevel = 6;
 // all. Throws CodecError: "Cannot create file ..." when the file cannot be created or replaced,
 // "Cannot write file ..." when writing fails on the way, and a CodecError naming the file for
 // an empty image, which PNG cannot hold.
-void writePng(const Image& image, const std::string& path, const PictureMetadata& metadata = {});
+void writePng(const Image& image, const std::string& path, const PictureMetadata& metadata);
+void writePng(const Image& image, const std::string& path);
 
 // Writes `image` as PNG to an open stream (standard output, say), which stays open and is
 // flushed. Throws the "Cannot write to the output stream" CodecError when writing fails, and a
 // CodecError for an empty image.
-void writePng(const Image& image, std::FILE* stream, const PictureMetadata& metadata = {});
+void writePng(const Image& image, std::FILE* stream, const PictureMetadata& metadata);
+void writePng(const Image& image, std::FILE* stream);
 
 }  // namespace lumivex
