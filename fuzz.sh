@@ -17,7 +17,7 @@ source "$LUMIVEX_ROOT/scripts/setup.sh"
 lumivex_install_packages "${LUMIVEX_BUILD_PACKAGES[@]}" "${LUMIVEX_LIB_PACKAGES[@]}" \
     "${LUMIVEX_TEST_PACKAGES[@]}" "${LUMIVEX_FUZZ_PACKAGES[@]}"
 
-targets=(bmp_reader jpeg_reader netpbm_reader picture_load png_reader tiff_reader)
+targets=(bmp_reader exif_parser jpeg_reader netpbm_reader picture_load png_reader tiff_reader)
 fuzz_dir=${LUMIVEX_FUZZ_DIR:-$LUMIVEX_ROOT/build-fuzz}
 testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/tests/data}
 
@@ -27,10 +27,12 @@ testdata=${LUMIVEX_TESTDATA_DIR:-$LUMIVEX_ROOT/tests/data}
 # the sanitizers' shadow. The load path decodes every size it is given, so its inputs stay at
 # a few kilobytes; the readers' own targets decode small pictures only and take whole seeds.
 fuzz_options=(-timeout=10 -rss_limit_mb=2560 -print_final_stats=1)
-declare -A max_len=([bmp_reader]=65536 [jpeg_reader]=65536 [netpbm_reader]=65536
-    [picture_load]=16384 [png_reader]=65536 [tiff_reader]=65536)
-# The words of each target's format; the BMP, JPEG and Netpbm ones share theirs.
-declare -A dictionary=([png_reader]=png_reader.dict [tiff_reader]=tiff_reader.dict)
+declare -A max_len=([bmp_reader]=65536 [exif_parser]=65536 [jpeg_reader]=65536
+    [netpbm_reader]=65536 [picture_load]=16384 [png_reader]=65536 [tiff_reader]=65536)
+# The words of each target's format; the BMP, JPEG and Netpbm ones share theirs, and EXIF is
+# TIFF-shaped.
+declare -A dictionary=([png_reader]=png_reader.dict [tiff_reader]=tiff_reader.dict
+    [exif_parser]=tiff_reader.dict)
 dictionary_of() {
     echo "-dict=$LUMIVEX_ROOT/fuzz/${dictionary[$1]:-markers.dict}"
 }
@@ -46,7 +48,7 @@ build_targets() {
 make_seeds() {
     local dir=$1 bin=$2
     rm -rf "$dir"
-    mkdir -p "$dir"/{bmp_reader,jpeg_reader,netpbm_reader,picture_load,png_reader,tiff_reader}
+    mkdir -p "$dir"/{bmp_reader,exif_parser,jpeg_reader,netpbm_reader,picture_load,png_reader,tiff_reader}
     local file kind
     for kind in g q b x; do
         for file in "$testdata/bmpsuite/$kind"/*.bmp; do
@@ -92,6 +94,11 @@ EOF
     printf 'P5 2 2 1000\n\x01\xf4\x03\xe8\x00\x00\x00\x01' >"$dir/netpbm_reader/wide.pgm"
     printf 'P6 1 2 65535#c\n\xff\xff\x00\x00\x80\x00\x00\x01\x00\x02\x00\x03' \
         >"$dir/netpbm_reader/wide.ppm"
+    # EXIF: an orientation entry after another, in either byte order and inside an APP1 segment.
+    printf 'II*\0\10\0\0\0\2\0\0\1\4\0\1\0\0\0\200\2\0\0\22\1\3\0\1\0\0\0\6\0\0\0\0\0\0\0' \
+        >"$dir/exif_parser/little-endian"
+    printf 'MM\0*\0\0\0\10\0\1\1\22\0\3\0\0\0\1\0\10\0\0\0\0\0\0' >"$dir/exif_parser/big-endian"
+    { printf 'Exif\0\0'; cat "$dir/exif_parser/big-endian"; } >"$dir/exif_parser/app1"
     # What once went wrong is a good place to look again.
     for file in "$LUMIVEX_ROOT"/tests/data/regressions/*; do
         case $file in

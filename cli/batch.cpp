@@ -124,18 +124,18 @@ std::string existingOutputRefusal(const Job& job, CommandLine::Overwrite overwri
 }
 
 // Reads, processes and writes one input; the failure's line, or "".
-std::string process(const Job& job, const std::vector<Step>& steps) {
+std::string process(const Job& job, const CommandLine& line) {
     if (!job.failure.empty()) {
         return job.failure;
     }
     try {
         std::filesystem::create_directories(std::filesystem::path(job.output).parent_path());
-        Image image = readInput(job.input);
+        InputPicture picture = readInput(job.input, line.autoOrient);
         if (!job.format) {
             throw std::logic_error("no format");  // openPicture has refused the name already
         }
-        image = runSteps(std::move(image), steps);
-        writeOutput(image, job.output, *job.format);
+        const Image image = runSteps(std::move(picture.image), line.steps);
+        writeOutput(image, job.output, *job.format, picture.metadata);
         return {};
     } catch (const CodecError& error) {
         return describe(error);
@@ -227,7 +227,7 @@ int runBatch(const CommandLine& line) {
             }
             std::string failure = existingOutputRefusal(job, line.overwrite);
             if (failure.empty()) {
-                failure = process(job, line.steps);
+                failure = process(job, line);
             }
             if (failure.empty()) {
                 progress.succeeded(verbose ? quoted(displayPath(job.input)) + " -> " +

@@ -13,9 +13,10 @@
 namespace lumivex::cli {
 
 const char* const kSynopsis =
-    "usage: lumivex-cli [--format FMT] INPUT OUTPUT [OPERATION ...]\n"
-    "       lumivex-cli --out-dir DIR [--format FMT] [--jobs N] [--ops OP[,OP...]]\n"
-    "                   [-r [--hidden]] [--files-from LIST [-0]] [INPUT...]\n"
+    "usage: lumivex-cli [--format FMT] [--auto-orient] [--] INPUT OUTPUT [OPERATION ...]\n"
+    "       lumivex-cli --out-dir DIR [--format FMT] [--auto-orient] [--jobs N]\n"
+    "                   [--ops OP[,OP...]] [-r [--hidden]] [--files-from LIST [-0]]\n"
+    "                   [--] [INPUT...]\n"
     "       lumivex-cli --help | --version\n";
 
 namespace {
@@ -31,7 +32,7 @@ constexpr const char* kDescription =
     "With -r a folder among the INPUTs is walked, and each picture found is written to\n"
     "DIR/<its path below that folder>/<stem>.<ext>, so that the tree is kept.\n"
     "Two inputs that would give the same output name, or an output that would replace an\n"
-    "input, are refused before any work.\n";
+    "input, are refused before any work. Names that start with a dash go after \"--\".\n";
 
 constexpr const char* kFooter =
     "OPERATION: gray | threshold[:T] | invert | median | dilate | erode | sobel | prewitt\n"
@@ -47,12 +48,21 @@ constexpr const char* kFooter =
     "A batch output has the extension FMT; without --format each input keeps its own format.\n"
     "\"-\" as INPUT is standard input, its format known by its first bytes; \"-\" as OUTPUT is\n"
     "standard output, written in --format (bmp when not given).\n"
+    "Gray JPEGs decode through 236 gray levels with Floyd-Steinberg dithering, as in the\n"
+    "workbench's window.\n"
+    "\n"
+    "The EXIF orientation (JPEG, PNG eXIf, TIFF tag) and the ICC profile of an input go to a\n"
+    "JPEG, PNG or TIFF output unchanged, the pixels as stored; a BMP or PPM output holds\n"
+    "neither, so there the pixels stay as stored and the orientation is lost. --auto-orient\n"
+    "turns the pixels upright first and writes no orientation.\n"
     "\n"
     "When standard error is a terminal, a batch shows its progress there.\n"
     "--dry-run prints \"INPUT -> OUTPUT\" for each input, and what an existing output would\n"
     "meet, and exits as the run would for its command line; nothing is read or written.\n"
-    "Exit status: 0 done; 1 an input could not be read or an output not written (one line\n"
-    "each on standard error, no output left for it); 2 a wrong command line.\n";
+    "Exit status: 0 every input was read whole and every output written; 1 an input could\n"
+    "not be read (a damaged file libjpeg went on with, a bad checksum, a picture without\n"
+    "pixels included) or an output not written (one line each on standard error, no output\n"
+    "left for it); 2 a wrong command line.\n";
 
 // CLI11's help with the synopsis first, in place of its generated usage line, and then the
 // description.
@@ -167,6 +177,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
     std::string ops;
     app.add_option("--ops", ops, "Batch mode: the operations for every INPUT, comma-separated")
         ->option_text("OP[,OP...]");
+    bool autoOrient = false;
+    app.add_flag("--auto-orient", autoOrient,
+                 "Turn the pixels upright as the input's EXIF orientation asks,\n"
+                 "before the operations, and write no orientation");
     bool recursive = false;
     app.add_flag("-r,--recursive", recursive,
                  "Batch mode: walk folders among the INPUTs (links to folders are not\n"
@@ -212,6 +226,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
         return line;
     }
     const std::optional<PictureFormat> format = parseFormat(formatText);
+    line.autoOrient = autoOrient;
     if (overwrite + skipExisting + noClobber > 1) {
         throw UsageError{"--overwrite, --skip-existing and --no-clobber exclude each other"};
     }

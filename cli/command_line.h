@@ -40,6 +40,8 @@ struct CommandLine {
     bool dryRun = false;
     enum class Verbosity { Quiet, Normal, Verbose };
     Verbosity verbosity = Verbosity::Normal;
+    // Both: turn the pixels upright before the steps, writing no orientation.
+    bool autoOrient = false;
 };
 
 // The synopsis shown after a usage error and at the top of --help.

@@ -62,16 +62,16 @@ int convert(const CommandLine& line) {
     if (const std::optional<int> status = settleBeforeReading(line)) {
         return *status;
     }
-    Image image;
+    InputPicture picture;
     try {
-        image = readInput(line.input);
+        picture = readInput(line.input, line.autoOrient);
     } catch (const CodecError& error) {
         std::cerr << "lumivex-cli: cannot read the input: " << describe(error) << '\n';
         return kExitFailure;
     }
-    image = runSteps(std::move(image), line.steps);
+    const Image image = runSteps(std::move(picture.image), line.steps);
     try {
-        writeOutput(image, line.output, line.format);
+        writeOutput(image, line.output, line.format, picture.metadata);
     } catch (const CodecError& error) {
         std::cerr << "lumivex-cli: cannot write the output: " << describe(error) << '\n';
         return kExitFailure;

@@ -8,6 +8,7 @@
 
 #include "codec/input_file.h"
 #include "codec/memory_bound.h"
+#include "codec/orientation.h"
 
 namespace lumivex::cli {
 
@@ -36,7 +37,28 @@ std::vector<std::uint8_t> readStandardInput() {
     if (std::ferror(stdin)) {
         throw cannotOpenError(kStandardInputName, errno);
     }
+    if (bytes.empty()) {
+        throw CodecError("standard input is empty", kStandardInputName);
+    }
     return bytes;
+}
+
+// The pixels of `picture`, refusing what the tool must not pass on as a result: a picture its
+// decoder went on with past damage, and one without pixels.
+InputPicture decodeWhole(Picture picture, const std::string& path, bool autoOrient) {
+    InputPicture result{picture.decode(), picture.metadata()};
+    const std::string shown = displayPath(path);
+    if (const std::string warning = picture.warning(); !warning.empty()) {
+        throw CodecError("\"" + shown + "\" is damaged: " + warning, shown, warning);
+    }
+    if (result.image.empty()) {
+        throw CodecError("\"" + shown + "\" holds no pixels", shown);
+    }
+    if (autoOrient) {
+        result.image = orientedUpright(result.image, result.metadata.orientation);
+        result.metadata.orientation = kUpright;
+    }
+    return result;
 }
 
 // The codec names the bytes of standard input as a file "-" in the current folder.
@@ -53,28 +75,34 @@ CodecError asStandardInput(const CodecError& error) {
 
 }  // namespace
 
-Image readInput(const std::string& input) {
+InputPicture readInput(const std::string& input, bool autoOrient) {
     if (input != kStandardStream) {
-        return openPicture(input).decode();
+        return decodeWhole(openPicture(input), input, autoOrient);
     }
     try {
         const std::vector<std::uint8_t> bytes = readStandardInput();
-        return openPictureBySignature(InputFile::fromBytes(bytes, std::string(kStandardStream)))
-            .decode();
+        const std::string name(kStandardStream);
+        return decodeWhole(openPictureBySignature(InputFile::fromBytes(bytes, name)), name,
+                           autoOrient);
     } catch (const CodecError& error) {
         throw asStandardInput(error);
     }
 }
 
-void writeOutput(const Image& image, const std::string& output, PictureFormat format) {
+void writeOutput(const Image& image, const std::string& output, PictureFormat format,
+                 const PictureMetadata& metadata) {
     if (output == kStandardStream) {
-        writePicture(image, format, stdout);
+        writePicture(image, format, stdout, metadata);
     } else {
-        writePicture(image, format, output);
+        writePicture(image, format, output, metadata);
     }
 }
 
 std::string describe(const CodecError& error) {
+    // The window's bare "Stream read error" gives way to the reader's own account.
+    if (error.what() == std::string_view(kStreamReadError) && !error.detail().empty()) {
+        return "\"" + error.file() + "\" " + error.detail();
+    }
     std::string line = error.what();
     if (!error.file().empty() && line.find(error.file()) == std::string::npos) {
         line = "\"" + error.file() + "\": " + line;

@@ -1,5 +1,6 @@
 #include "cli/steps.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,18 +9,27 @@ namespace lumivex::cli {
 
 namespace {
 
-std::optional<int> parseThreshold(std::string_view text) {
-    if (text.empty() || text.size() > 3) {
-        return std::nullopt;
+// The threshold T of "threshold:T", or what is wrong with it.
+int parseThreshold(std::string_view text, std::string_view word) {
+    const auto refuse = [&](const std::string& reason) {
+        return UsageError{"bad operation \"" + std::string(word) + "\": the threshold \"" +
+                          std::string(text) + "\" " + reason};
+    };
+    if (text.empty()) {
+        throw UsageError{"bad operation \"" + std::string(word) +
+                         "\": the threshold is missing after \":\""};
     }
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') {
-            return std::nullopt;
+            throw refuse("is not a whole number from 0 to 255 (digits only)");
         }
-        value = value * 10 + (c - '0');
+        value = std::min(value * 10 + (c - '0'), 1000);
     }
-    return value <= 255 ? std::optional(value) : std::nullopt;
+    if (value > 255) {
+        throw refuse("is above 255");
+    }
+    return value;
 }
 
 }  // namespace
@@ -34,12 +44,11 @@ Step parseStep(std::string_view text) {
     if (colon == std::string_view::npos) {
         return {*command, kDefaultThreshold};
     }
-    const std::optional<int> threshold = parseThreshold(text.substr(colon + 1));
-    if (*command != Command::Threshold || !threshold) {
+    if (*command != Command::Threshold) {
         throw UsageError{"bad operation \"" + std::string(text) +
                          "\": only threshold takes a value, a whole number from 0 to 255"};
     }
-    return {*command, *threshold};
+    return {*command, parseThreshold(text.substr(colon + 1), text)};
 }
 
 Image runSteps(Image image, std::span<const Step> steps) {

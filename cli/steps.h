@@ -18,7 +18,7 @@ struct UsageError {
     std::string message;
 };
 
-// Throws UsageError for a word that names no operation or gives a bad threshold.
+// Throws UsageError for a word that names no operation or gives a bad threshold, saying which.
 Step parseStep(std::string_view text);
 
 // Each step in turn, each on the result of the one before, as the window's transfer button

@@ -142,6 +142,16 @@ void BmpReader::readHeaders() {
 
 std::uint32_t BmpReader::readFileHeader() {
     std::array<std::uint8_t, kFileHeaderBytes> fileHeader{};
+    if (file_.size() < kFileHeaderBytes) {
+        // Too short for any BMP file: the window's text stays, the detail tells which case.
+        const auto present = static_cast<std::size_t>(file_.size());
+        reader_.read(std::span(fileHeader).first(present));
+        const bool bm = fileHeader[0] == 'B' && (present < 2 || fileHeader[1] == 'M');
+        throw streamReadError(
+            file_.path(), bm ? "ends after " + std::to_string(present) + " of the " +
+                                   std::to_string(kFileHeaderBytes) + " bytes of its file header"
+                             : std::string("is not a BMP file: it does not start with \"BM\""));
+    }
     reader_.read(fileHeader);
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M') {
         invalid("it does not start with \"BM\"");
@@ -273,11 +283,18 @@ void BmpReader::checkDataFits() const {
             static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
         if (available == 0 ||
             (pixels > kFreeRlePixels && pixels / kMaxRlePixelsPerByte > available)) {
-            throw streamReadError(file_.path());
+            throw streamReadError(file_.path(), "holds " + std::to_string(available) +
+                                                    " bytes of run-length data, too few for " +
+                                                    std::to_string(width_) + " x " +
+                                                    std::to_string(height_) + " pixels");
         }
-    } else if (rowStride_ * static_cast<std::uint64_t>(height_ - 1) + (rowBits() + 7) / 8 >
-               available) {
-        throw streamReadError(file_.path());
+        return;
+    }
+    const std::uint64_t needed =
+        rowStride_ * static_cast<std::uint64_t>(height_ - 1) + (rowBits() + 7) / 8;
+    if (needed > available) {
+        throw streamReadError(file_.path(), "ends after " + std::to_string(available) + " of " +
+                                                std::to_string(needed) + " bytes of pixels");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "codec/codec_error.h"
 #include "codec/little_endian.h"
@@ -38,7 +39,7 @@ std::uint32_t ByteReader::u32() {
 
 void ByteReader::read(std::span<std::uint8_t> bytes) {
     if (bytes.size() > remaining()) {
-        throw streamReadError(file_.path());
+        failPastEnd(position() + bytes.size());
     }
     const std::size_t buffered = std::min(bytes.size(), filled_ - cursor_);
     if (buffered != 0) {
@@ -70,9 +71,15 @@ void ByteReader::read(std::span<std::uint8_t> bytes) {
     streamAtBufferEnd_ = true;
 }
 
+void ByteReader::failPastEnd(std::uint64_t needed) const {
+    throw streamReadError(file_.path(), "ends after " + std::to_string(size()) +
+                                            " bytes, where at least " + std::to_string(needed) +
+                                            " are needed");
+}
+
 void ByteReader::seek(std::uint64_t position) {
     if (position > size()) {
-        throw streamReadError(file_.path());
+        failPastEnd(position);
     }
     if (position >= bufferStart_ && position <= bufferStart_ + filled_) {
         cursor_ = static_cast<std::size_t>(position - bufferStart_);
@@ -87,7 +94,7 @@ void ByteReader::seek(std::uint64_t position) {
 
 void ByteReader::refill(std::size_t needed) {
     if (needed > remaining()) {
-        throw streamReadError(file_.path());
+        failPastEnd(position() + needed);
     }
     // Keep the unread bytes and append to them.
     const std::size_t kept = filled_ - cursor_;

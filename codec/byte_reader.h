@@ -10,7 +10,8 @@
 namespace lumivex {
 
 // Reads an InputFile front to back through a buffer, little-endian. Every read is checked against
-// the file's size: asking for bytes past its end throws the "Stream read error" CodecError, so a
+// the file's size: asking for bytes past its end throws the "Stream read error" CodecError
+// (its detail saying how many bytes the file has and how many were needed), so a
 // decoder can size nothing by a header field without asking remaining() first.
 class ByteReader {
   public:
@@ -38,6 +39,8 @@ class ByteReader {
   private:
     // Makes at least `needed` bytes available at cursor_, or throws.
     void refill(std::size_t needed);
+    // A read that would need the file to hold `needed` bytes.
+    [[noreturn]] void failPastEnd(std::uint64_t needed) const;
 
     InputFile& file_;
     std::vector<std::uint8_t> buffer_;

@@ -16,8 +16,8 @@ std::string displayPath(const std::string& path) {
     return error || path.empty() ? path : absolute.string();
 }
 
-CodecError streamReadError(const std::string& path) {
-    return CodecError("Stream read error", displayPath(path));
+CodecError streamReadError(const std::string& path, std::string detail) {
+    return CodecError(kStreamReadError, displayPath(path), std::move(detail));
 }
 
 CodecError cannotOpenError(const std::string& path, int errorNumber) {

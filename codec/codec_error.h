@@ -7,7 +7,8 @@
 namespace lumivex {
 
 // Every failure of reading or writing a picture file. what() is the text the user sees, as is:
-//   "Stream read error"                 a BMP file that ends inside its headers or pixel data
+//   "Stream read error"                 a BMP file that ends inside its headers or pixel data;
+//                                       detail() says where it ends, for the tool
 //   "JPEG error #N"                     libjpeg's message code N while decoding or encoding
 //   Cannot open file "F". R             F cannot be opened for reading, R the system's reason
 //   Cannot create file "F". R           F cannot be created or replaced
@@ -17,7 +18,9 @@ namespace lumivex {
 // and a sentence naming the file for the rest (a JPEG file of two colour components, or one that
 // asks for more decoding work than its size can justify, see jpeg_work_bound.cpp; a PNG, TIFF or
 // Netpbm file that is damaged, cut short or of a form Lumivex does not read).
-// file() names the file where one is known; detail() holds libjpeg's own text of a JPEG error.
+// file() names the file where one is known; detail() holds libjpeg's own text of a JPEG error
+// and, for "Stream read error", what is wrong as a phrase that follows the file's name ("ends
+// after 10 of 48 bytes of pixels").
 class CodecError : public std::runtime_error {
   public:
     explicit CodecError(const std::string& message, std::string file = {}, std::string detail = {});
@@ -42,7 +45,8 @@ class InvalidPicture : public CodecError {
 std::string displayPath(const std::string& path);
 
 // The failures every reader and writer shares, with their exact texts.
-CodecError streamReadError(const std::string& path);
+inline constexpr const char* kStreamReadError = "Stream read error";
+CodecError streamReadError(const std::string& path, std::string detail = {});
 CodecError cannotOpenError(const std::string& path, int errorNumber);
 CodecError cannotOpenError(const std::string& path, const std::string& reason);
 CodecError cannotCreateError(const std::string& path, int errorNumber);

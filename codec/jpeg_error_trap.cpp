@@ -12,16 +12,28 @@ namespace {
     std::longjmp(trap->jump, 1);
 }
 
-// Warnings (a file that ends early, stray bytes between markers) do not stop decoding.
-void ignoreMessage(j_common_ptr, int) {}
+// Warnings (a file that ends early, stray bytes between markers) do not stop decoding; they are
+// counted for the caller to judge. Trace messages (levels above 0) are dropped.
+void keepWarning(j_common_ptr info, int level) {
+    if (level >= 0) {
+        return;
+    }
+    auto* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
+    if (trap->warnings++ == 0) {
+        info->err->format_message(info, trap->firstWarning);
+    }
+    ++info->err->num_warnings;
+}
 
 }  // namespace
 
 jpeg_error_mgr* installJpegErrorTrap(JpegErrorTrap& trap) {
     jpeg_std_error(&trap.manager);
     trap.manager.error_exit = jumpToTrap;
-    trap.manager.emit_message = ignoreMessage;
+    trap.manager.emit_message = keepWarning;
     trap.errorNumber = 0;
+    trap.warnings = 0;
+    trap.firstWarning[0] = '\0';
     return &trap.manager;
 }
 

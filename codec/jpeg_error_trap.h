@@ -16,10 +16,12 @@ struct JpegErrorTrap {
     jpeg_error_mgr manager;  // first: libjpeg's err pointer points at the whole trap
     std::jmp_buf jump;
     int errorNumber;  // errno when libjpeg raised the error, for a failed write
+    long warnings;    // libjpeg goes on after a warning (a file that ends early, say)
+    char firstWarning[JMSG_LENGTH_MAX];
 };
 
-// Routes libjpeg's errors to trap.jump and ignores its warnings; returns the manager to put in
-// the libjpeg object's err field.
+// Routes libjpeg's errors to trap.jump and keeps its warnings in the trap, the first one's text
+// included; returns the manager to put in the libjpeg object's err field.
 jpeg_error_mgr* installJpegErrorTrap(JpegErrorTrap& trap);
 
 // libjpeg's text for the error it raised last.

@@ -1,11 +1,14 @@
 #include "codec/jpeg_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "codec/codec_error.h"
+#include "codec/exif.h"
 #include "codec/jpeg_error_trap.h"
 #include "codec/jpeg_work_bound.h"
 #include "codec/memory_bound.h"
@@ -51,12 +54,59 @@ bool createTrapped(Decompressor& d, std::FILE* stream) {
     return true;
 }
 
-bool readHeaderTrapped(Decompressor& d) {
+bool readHeaderTrapped(Decompressor& d, bool keepMetadata = false) {
     if (setjmp(d.trap.jump) != 0) {
         return false;
     }
+    if (keepMetadata) {
+        jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);  // Exif
+        jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);  // ICC_PROFILE chunks
+    }
     jpeg_read_header(&d.info, TRUE);
     return true;
+}
+
+// libjpeg's assembly of the ICC_PROFILE chunks, malloc'ed; false when libjpeg raised an error.
+bool readIccTrapped(Decompressor& d, JOCTET*& profile, unsigned int& length) {
+    if (setjmp(d.trap.jump) != 0) {
+        return false;
+    }
+    if (jpeg_read_icc_profile(&d.info, &profile, &length) == FALSE) {
+        profile = nullptr;
+        length = 0;
+    }
+    return true;
+}
+
+std::string firstWarning(const Decompressor& d) {
+    return d.trap.warnings != 0 ? std::string(d.trap.firstWarning) : std::string();
+}
+
+// The orientation of the first APP1 Exif segment and the colour profile, after the header.
+PictureMetadata readMetadata(Decompressor& d) {
+    PictureMetadata metadata;
+    for (jpeg_saved_marker_ptr marker = d.info.marker_list; marker != nullptr;
+         marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1) {
+            continue;
+        }
+        if (const auto block = exifInJpegApp1(std::span(marker->data, marker->data_length))) {
+            metadata.orientation = exifOrientation(*block).value_or(kUpright);
+            break;
+        }
+    }
+    JOCTET* profile = nullptr;
+    unsigned int length = 0;
+    const long warningsBefore = d.trap.warnings;
+    const bool read = readIccTrapped(d, profile, length);
+    // A malformed profile is left out; it is no damage to the picture.
+    const bool malformed = d.trap.warnings != warningsBefore;
+    d.trap.warnings = warningsBefore;
+    if (read && !malformed && profile != nullptr) {
+        metadata.iccProfile.assign(profile, profile + length);
+    }
+    std::free(profile);
+    return metadata;
 }
 
 bool startTrapped(Decompressor& d) {
@@ -72,6 +122,14 @@ bool readRowsTrapped(Decompressor& d, JSAMPARRAY rows, JDIMENSION count, JDIMENS
         return false;
     }
     read = jpeg_read_scanlines(&d.info, rows, count);
+    return true;
+}
+
+bool finishTrapped(Decompressor& d) {
+    if (setjmp(d.trap.jump) != 0) {
+        return false;
+    }
+    jpeg_finish_decompress(&d.info);
     return true;
 }
 
@@ -178,10 +236,12 @@ void JpegReader::decodeInto(Image& target) {
         throw std::invalid_argument("JpegReader::decodeInto: the target has the wrong size");
     }
     file_.rewind();
+    warning_.clear();
     Decompressor d;
-    if (!createTrapped(d, file_.stream()) || !readHeaderTrapped(d)) {
+    if (!createTrapped(d, file_.stream()) || !readHeaderTrapped(d, true)) {
         throw jpegError(file_.path(), d.errorCode(), d.errorText());
     }
+    metadata_ = readMetadata(d);
     if (!supportedColourSpace(d.info) || d.info.image_width != static_cast<JDIMENSION>(width_) ||
         d.info.image_height != static_cast<JDIMENSION>(height_)) {
         throw streamReadError(file_.path());  // the file changed since its header was read
@@ -192,6 +252,7 @@ void JpegReader::decodeInto(Image& target) {
         throw d.failure(file_.path());
     }
     if (target.empty()) {
+        warning_ = firstWarning(d);
         return;
     }
     const bool direct = d.info.out_color_space == JCS_EXT_BGR;
@@ -221,6 +282,13 @@ void JpegReader::decodeInto(Image& target) {
             }
         }
     }
+    // Reading on to the end of the image finds damage after the last row (stray bytes before the
+    // end marker). The pixels are complete by now, so an error there is only a warning.
+    if (!finishTrapped(d) && d.trap.warnings == 0) {
+        warning_ = d.errorText();
+        return;
+    }
+    warning_ = firstWarning(d);
 }
 
 }  // namespace lumivex

@@ -13,10 +13,11 @@ namespace lumivex {
 //   dithering, each pixel's level in all three bytes;
 // - four components (CMYK, or YCCK that libjpeg turns into CMYK): converted to RGB as
 //   R = (255 - C) (255 - K) / 255 and so on; files with an Adobe marker store the inks inverted.
-// libjpeg's warnings are ignored, as libjpeg itself goes on after them: a file cut short decodes
-// with libjpeg's padding. The work a file may ask for is bounded in proportion to its size (see
-// jpeg_work_bound.cpp): a picture far larger than its file, more than 500 scans, or scans going
-// over the blocks far more often than the file's size justifies fail with a CodecError.
+// libjpeg goes on after its warnings: a file cut short decodes with libjpeg's padding, and
+// warning() gives the first warning's text for a caller that must not accept such a picture. The
+// work a file may ask for is bounded in proportion to its size (see jpeg_work_bound.cpp): a picture
+// far larger than its file, more than 500 scans, or scans going over the blocks far more often than
+// the file's size justifies fail with a CodecError.
 class JpegReader final : public PictureDecoder {
   public:
     // A file of zero bytes is a 0 x 0 picture here: reading it checks nothing. Throws
@@ -35,8 +36,15 @@ class JpegReader final : public PictureDecoder {
     // CodecError naming the file when it asks for more scans or scan work than its bounds.
     void decodeInto(Image& target) override;
 
+    // The orientation of the first APP1 Exif segment and the profile of the APP2 ICC_PROFILE
+    // chunks, after decodeInto.
+    PictureMetadata metadata() const override { return metadata_; }
+    std::string warning() const override { return warning_; }
+
   private:
     InputFile file_;
+    PictureMetadata metadata_;
+    std::string warning_;
     int width_ = 0;
     int height_ = 0;
 };

@@ -1,11 +1,14 @@
 #include "codec/jpeg_writer.h"
 
 #include "codec/codec_error.h"
+#include "codec/exif.h"
 #include "codec/jpeg_error_trap.h"
 #include "codec/output_stream.h"
 #include "codec/replacing_file.h"
 
 #include <jerror.h>
+
+#include <vector>
 
 namespace lumivex {
 
@@ -22,10 +25,33 @@ struct Compressor {
     Compressor& operator=(const Compressor&) = delete;
 };
 
+// The markers of the metadata, made before libjpeg runs.
+struct MetadataMarkers {
+    std::vector<std::uint8_t> exif;  // APP1, empty for an upright picture
+    const std::vector<std::uint8_t>* iccProfile;
+
+    explicit MetadataMarkers(const PictureMetadata& metadata)
+        : exif(metadata.orientation != kUpright ? jpegApp1WithOrientation(metadata.orientation)
+                                                : std::vector<std::uint8_t>()),
+          iccProfile(&metadata.iccProfile) {}
+};
+
+// Right after jpeg_start_compress, inside the trapped frame.
+void writeMetadataMarkers(jpeg_compress_struct& info, const MetadataMarkers& markers) {
+    if (!markers.exif.empty()) {
+        jpeg_write_marker(&info, JPEG_APP0 + 1, markers.exif.data(),
+                          static_cast<unsigned int>(markers.exif.size()));
+    }
+    if (!markers.iccProfile->empty()) {
+        jpeg_write_icc_profile(&info, markers.iccProfile->data(),
+                               static_cast<unsigned int>(markers.iccProfile->size()));
+    }
+}
+
 // The C-style layer: false when libjpeg raised an error. No object with a destructor may live
 // in this frame, since longjmp skips destructors.
 bool compressTrapped(Compressor& c, std::FILE* stream, const std::uint8_t* top,
-                     std::ptrdiff_t stride, int width, int height) {
+                     std::ptrdiff_t stride, int width, int height, const MetadataMarkers& markers) {
     if (setjmp(c.trap.jump) != 0) {
         return false;
     }
@@ -38,6 +64,7 @@ bool compressTrapped(Compressor& c, std::FILE* stream, const std::uint8_t* top,
     jpeg_set_defaults(&c.info);
     jpeg_set_quality(&c.info, kJpegQuality, TRUE);
     jpeg_start_compress(&c.info, TRUE);
+    writeMetadataMarkers(c.info, markers);
     while (c.info.next_scanline < c.info.image_height) {
         // libjpeg does not write to its input rows.
         JSAMPROW row = const_cast<JSAMPROW>(top + c.info.next_scanline * stride);
@@ -51,9 +78,11 @@ bool compressTrapped(Compressor& c, std::FILE* stream, const std::uint8_t* top,
 // number, and `path` names the file in libjpeg's other errors.
 template <typename FailWrite>
 void compress(const Image& image, std::FILE* stream, const std::string& path,
-              FailWrite&& failWrite) {
+              const PictureMetadata& metadata, FailWrite&& failWrite) {
+    const MetadataMarkers markers(metadata);
     Compressor c;
-    if (!compressTrapped(c, stream, image.row(0), image.stride(), image.width(), image.height())) {
+    if (!compressTrapped(c, stream, image.row(0), image.stride(), image.width(), image.height(),
+                         markers)) {
         if (c.info.err->msg_code == JERR_FILE_WRITE) {
             failWrite(c.trap.errorNumber);
         }
@@ -64,19 +93,27 @@ void compress(const Image& image, std::FILE* stream, const std::string& path,
 
 }  // namespace
 
-void writeJpeg(const Image& image, const std::string& path) {
+void writeJpeg(const Image& image, const std::string& path, const PictureMetadata& metadata) {
     ReplacingFile file(path);
     if (!image.empty()) {
-        compress(image, file.stream(), path, [&](int error) { file.failWrite(error); });
+        compress(image, file.stream(), path, metadata, [&](int error) { file.failWrite(error); });
     }
     file.commit();
 }
 
-void writeJpeg(const Image& image, std::FILE* stream) {
+void writeJpeg(const Image& image, std::FILE* stream, const PictureMetadata& metadata) {
     if (!image.empty()) {
-        compress(image, stream, {}, [](int error) { failStreamWrite(error); });
+        compress(image, stream, {}, metadata, [](int error) { failStreamWrite(error); });
     }
     flushStream(stream);
+}
+
+void writeJpeg(const Image& image, const std::string& path) {
+    writeJpeg(image, path, PictureMetadata{});
+}
+
+void writeJpeg(const Image& image, std::FILE* stream) {
+    writeJpeg(image, stream, PictureMetadata{});
 }
 
 }  // namespace lumivex

@@ -143,7 +143,14 @@ void NetpbmReader::checkRasterFits() const {
         needed = pixels * channels * (maxValue_ > 255 ? 2 : 1);
     }
     if (needed > reader_.remaining()) {
-        throw streamReadError(file_.path());
+        const std::string available = std::to_string(reader_.remaining());
+        throw streamReadError(
+            file_.path(),
+            plain_
+                ? "ends after " + available + " bytes of plain samples, fewer than " +
+                      std::to_string(needed) + " that " + std::to_string(width_) + " x " +
+                      std::to_string(height_) + " pixels need"
+                : "ends after " + available + " of " + std::to_string(needed) + " bytes of pixels");
     }
 }
 

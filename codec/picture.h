@@ -35,6 +35,10 @@ class Picture {
     // Decodes into a new image; the pixels the file does not describe are white.
     Image decode();
 
+    // See PictureDecoder: complete after a decoding.
+    PictureMetadata metadata() const { return decoder_ ? decoder_->metadata() : PictureMetadata{}; }
+    std::string warning() const { return decoder_ ? decoder_->warning() : std::string(); }
+
   private:
     std::unique_ptr<PictureDecoder> decoder_;
     std::string path_;

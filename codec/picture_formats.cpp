@@ -171,34 +171,41 @@ Picture openPictureBySignature(InputFile file) {
     return Picture(openDecoder(*format, std::move(file)), std::move(path));
 }
 
-void writePicture(const Image& image, PictureFormat format, const std::string& path) {
+void writePicture(const Image& image, PictureFormat format, const std::string& path,
+                  const PictureMetadata& metadata) {
     switch (format) {
         case PictureFormat::Bmp:
             return writeBmp(image, path);
         case PictureFormat::Jpeg:
-            return writeJpeg(image, path);
+            return writeJpeg(image, path, metadata);
         case PictureFormat::Png:
-            return writePng(image, path);
+            return writePng(image, path, metadata);
         case PictureFormat::Tiff:
-            return writeTiff(image, path, TiffCompression::Lzw);
+            return writeTiff(image, path, TiffCompression::Lzw, metadata);
         case PictureFormat::Netpbm:
             return writePpm(image, path);
     }
 }
 
-void writePicture(const Image& image, PictureFormat format, std::FILE* stream) {
+void writePicture(const Image& image, PictureFormat format, std::FILE* stream,
+                  const PictureMetadata& metadata) {
     switch (format) {
         case PictureFormat::Bmp:
             return writeBmp(image, stream);
         case PictureFormat::Jpeg:
-            return writeJpeg(image, stream);
+            return writeJpeg(image, stream, metadata);
         case PictureFormat::Png:
-            return writePng(image, stream);
+            return writePng(image, stream, metadata);
         case PictureFormat::Tiff:
-            return writeTiff(image, stream, TiffCompression::Lzw);
+            return writeTiff(image, stream, TiffCompression::Lzw, metadata);
         case PictureFormat::Netpbm:
             return writePpm(image, stream);
     }
+}
+
+bool formatHoldsMetadata(PictureFormat format) {
+    return format == PictureFormat::Jpeg || format == PictureFormat::Png ||
+           format == PictureFormat::Tiff;
 }
 
 }  // namespace lumivex

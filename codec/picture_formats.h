@@ -50,8 +50,14 @@ Picture openPictureBySignature(InputFile file);
 std::unique_ptr<PictureDecoder> openDecoder(PictureFormat format, InputFile file);
 
 // Writes `image` in `format`: to `path`, replacing it whole or not at all, or to an open
-// stream. PNG is 8-bit RGB, TIFF 8-bit RGB with LZW, Netpbm P6, JPEG at quality 88.
-void writePicture(const Image& image, PictureFormat format, const std::string& path);
-void writePicture(const Image& image, PictureFormat format, std::FILE* stream);
+// stream. PNG is 8-bit RGB, TIFF 8-bit RGB with LZW, Netpbm P6, JPEG at quality 88. JPEG, PNG
+// and TIFF hold `metadata` (orientation and ICC profile); BMP and Netpbm have no place for it.
+void writePicture(const Image& image, PictureFormat format, const std::string& path,
+                  const PictureMetadata& metadata = {});
+void writePicture(const Image& image, PictureFormat format, std::FILE* stream,
+                  const PictureMetadata& metadata = {});
+
+// Whether files of `format` hold a PictureMetadata.
+bool formatHoldsMetadata(PictureFormat format);
 
 }  // namespace lumivex

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "codec/codec_error.h"
+#include "codec/exif.h"
 #include "codec/memory_bound.h"
 #include "codec/over_white.h"
 #include "codec/packed_samples.h"
@@ -60,6 +62,10 @@ class Decoder {
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         // A mutated chunk would almost never pass its checksum: the fuzzer reads past them.
         spng_set_crc_action(context_, SPNG_CRC_USE, SPNG_CRC_USE);
+#else
+        // Every chunk's checksum is checked: a bad one fails a critical chunk and drops an
+        // ancillary one, as libpng does.
+        spng_set_crc_action(context_, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
 #endif
         status_ = spng_set_png_file(context_, stream);
     }
@@ -295,6 +301,30 @@ bool convertPlainRow(const Layout& layout, const std::uint8_t* in, std::uint8_t*
     return false;
 }
 
+// The chunks after the image data, up to IEND: reading them checks the last image data chunk's
+// checksum, which the rows alone do not reach.
+void readTrailingChunks(Decoder& d, const std::string& path) {
+    if (const int code = spng_decode_chunks(d.context()); code != 0) {
+        failDecoding(path, code);
+    }
+}
+
+// The orientation of an eXIf chunk and the profile of an iCCP chunk, which libspng has read.
+PictureMetadata readMetadata(Decoder& d) {
+    PictureMetadata metadata;
+    spng_exif exif{};
+    if (spng_get_exif(d.context(), &exif) == 0 && exif.data != nullptr) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(exif.data);
+        metadata.orientation = exifOrientation(std::span(bytes, exif.length)).value_or(kUpright);
+    }
+    spng_iccp iccp{};
+    if (spng_get_iccp(d.context(), &iccp) == 0 && iccp.profile != nullptr) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(iccp.profile);
+        metadata.iccProfile.assign(bytes, bytes + iccp.profile_len);
+    }
+    return metadata;
+}
+
 }  // namespace
 
 PngReader::PngReader(InputFile file) : file_(std::move(file)) {
@@ -327,6 +357,7 @@ void PngReader::decodeInto(Image& target) {
         throw std::invalid_argument("PngReader::decodeInto: the target has the wrong size");
     }
     file_.rewind();
+    metadata_ = {};
     Decoder d(file_.stream(), file_.size());
     spng_ihdr header{};
     Layout layout = readLayout(d, header, file_.path(), failDecoding);
@@ -366,6 +397,8 @@ void PngReader::decodeInto(Image& target) {
                               header.width, file_.path());
         }
         if (code == SPNG_EOI) {
+            readTrailingChunks(d, file_.path());
+            metadata_ = readMetadata(d);
             return;
         }
     }

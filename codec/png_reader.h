@@ -9,8 +9,8 @@ namespace lumivex {
 // decodes the pixels of every colour type and bit depth, interlaced or not, as blue, green,
 // red: samples of fewer than 8 bits are widened exactly, 16-bit samples rounded to the nearest
 // 8-bit value, and transparency (an alpha channel or a tRNS chunk) composited over white with
-// exact rounding. Gamma, colour profiles and the other ancillary chunks are ignored: the pixels
-// are taken as stored, as for BMP and JPEG.
+// exact rounding. Gamma and colour profiles do not change the pixels, which are taken as stored,
+// as for BMP and JPEG; the eXIf orientation and the iCCP profile are kept as metadata().
 class PngReader final : public PictureDecoder {
   public:
     // Throws InvalidPicture for a file that is not a PNG picture (no PNG signature, a header
@@ -25,11 +25,15 @@ class PngReader final : public PictureDecoder {
     bool coversEveryPixel() const override { return true; }
 
     // Throws a CodecError naming the file when the file is cut short or damaged (a bad
-    // checksum, broken compressed data, a pixel outside the palette).
+    // checksum of a critical chunk, broken compressed data, a pixel outside the palette). An
+    // ancillary chunk with a bad checksum is left out.
     void decodeInto(Image& target) override;
+
+    PictureMetadata metadata() const override { return metadata_; }
 
   private:
     InputFile file_;
+    PictureMetadata metadata_;
     int width_ = 0;
     int height_ = 0;
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codec/codec_error.h"
+#include "codec/exif.h"
 #include "codec/output_stream.h"
 #include "codec/replacing_file.h"
 
@@ -31,8 +32,28 @@ struct EncodeFailure {
     bool streamFailed;  // libspng may report a failed write as a later state error
 };
 
+// An eXIf chunk for an orientation other than 1 and an iCCP chunk for a profile. libspng keeps
+// pointers to the bytes, so `exifBlock` and `metadata` must outlive the encoding.
+int setMetadataChunks(spng_ctx* context, const PictureMetadata& metadata,
+                      std::vector<std::uint8_t>& exifBlock) {
+    if (metadata.orientation != kUpright) {
+        exifBlock = exifBlockWithOrientation(metadata.orientation);
+        spng_exif exif{exifBlock.size(), reinterpret_cast<char*>(exifBlock.data())};
+        if (const int code = spng_set_exif(context, &exif); code != 0) {
+            return code;
+        }
+    }
+    if (!metadata.iccProfile.empty()) {
+        spng_iccp iccp{
+            "ICC profile", metadata.iccProfile.size(),
+            reinterpret_cast<char*>(const_cast<std::uint8_t*>(metadata.iccProfile.data()))};
+        return spng_set_iccp(context, &iccp);
+    }
+    return 0;
+}
+
 // Encodes `image` through libspng onto `stream`, one row at a time.
-void encode(const Image& image, std::FILE* stream) {
+void encode(const Image& image, std::FILE* stream, const PictureMetadata& metadata) {
     spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
     if (context == nullptr) {
         throw std::bad_alloc();
@@ -55,6 +76,10 @@ void encode(const Image& image, std::FILE* stream) {
     }
     if (code == 0) {
         code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
+    }
+    std::vector<std::uint8_t> exifBlock;
+    if (code == 0) {
+        code = setMetadataChunks(context, metadata, exifBlock);
     }
     if (code == 0) {
         code = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,
@@ -101,11 +126,11 @@ void refuseEmpty(const Image& image, const std::string& path) {
 
 }  // namespace
 
-void writePng(const Image& image, const std::string& path) {
+void writePng(const Image& image, const std::string& path, const PictureMetadata& metadata) {
     refuseEmpty(image, path);
     ReplacingFile file(path);
     try {
-        encode(image, file.stream());
+        encode(image, file.stream(), metadata);
     } catch (const EncodeFailure& failure) {
         if (failure.streamFailed) {
             file.failWrite(failure.errorNumber);
@@ -115,10 +140,10 @@ void writePng(const Image& image, const std::string& path) {
     file.commit();
 }
 
-void writePng(const Image& image, std::FILE* stream) {
+void writePng(const Image& image, std::FILE* stream, const PictureMetadata& metadata) {
     refuseEmpty(image, "");
     try {
-        encode(image, stream);
+        encode(image, stream, metadata);
     } catch (const EncodeFailure& failure) {
         if (failure.streamFailed) {
             failStreamWrite(failure.errorNumber);
@@ -126,6 +151,14 @@ void writePng(const Image& image, std::FILE* stream) {
         failEncoding(failure, "");
     }
     flushStream(stream);
+}
+
+void writePng(const Image& image, const std::string& path) {
+    writePng(image, path, PictureMetadata{});
+}
+
+void writePng(const Image& image, std::FILE* stream) {
+    writePng(image, stream, PictureMetadata{});
 }
 
 }  // namespace lumivex

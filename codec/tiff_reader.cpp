@@ -88,6 +88,32 @@ std::string compressionName(std::uint16_t compression) {
     }
 }
 
+// The colour model of a photometric interpretation the reader does not take, by its name.
+std::string colourModelName(std::uint16_t photometric) {
+    switch (photometric) {
+        case PHOTOMETRIC_MASK:
+            return "transparency-mask";
+        case PHOTOMETRIC_SEPARATED:
+            return "CMYK";
+        case PHOTOMETRIC_YCBCR:
+            return "YCbCr";
+        case PHOTOMETRIC_CIELAB:
+            return "CIE L*a*b*";
+        case PHOTOMETRIC_ICCLAB:
+            return "ICC L*a*b*";
+        case PHOTOMETRIC_ITULAB:
+            return "ITU L*a*b*";
+        case PHOTOMETRIC_CFA:
+            return "colour-filter-array (raw sensor)";
+        case PHOTOMETRIC_LOGL:
+            return "LogL";
+        case PHOTOMETRIC_LOGLUV:
+            return "LogLuv";
+        default:
+            return "photometric interpretation " + std::to_string(photometric);
+    }
+}
+
 template <typename T>
 T tagOr(TIFF* tiff, ttag_t tag, T fallback) {
     T value{};
@@ -183,8 +209,8 @@ TiffForm readForm(TIFF* tiff, const std::string& path) {
             }
             break;
         default:
-            unsupported(path, "photometric interpretation " + std::to_string(photometric) +
-                                  " (Lumivex reads gray, palette and RGB)");
+            unsupported(path, colourModelName(photometric) +
+                                  " colours (Lumivex reads gray, palette and RGB)");
     }
     if (form.samples < colourSamples || (form.kind == Kind::Palette && form.samples != 1)) {
         unsupported(path, std::to_string(form.samples) + " samples a pixel");
@@ -366,6 +392,20 @@ void decodeTiles(const TiffHandle& handle, const TiffForm& form, Image& target,
     }
 }
 
+// The Orientation tag and the ICC profile of the first page.
+PictureMetadata readMetadata(TIFF* tiff) {
+    PictureMetadata metadata;
+    const auto orientation = tagOr<std::uint16_t>(tiff, TIFFTAG_ORIENTATION, kUpright);
+    metadata.orientation = orientation >= 1 && orientation <= 8 ? orientation : kUpright;
+    std::uint32_t length = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &profile) == 1 && profile != nullptr) {
+        const auto* bytes = static_cast<const std::uint8_t*>(profile);
+        metadata.iccProfile.assign(bytes, bytes + length);
+    }
+    return metadata;
+}
+
 }  // namespace
 
 TiffReader::TiffReader(InputFile file) : file_(std::move(file)) {
@@ -398,6 +438,7 @@ void TiffReader::decodeInto(Image& target) {
         form.height != static_cast<std::uint32_t>(height_)) {
         throw streamReadError(file_.path());  // the file changed since its header was read
     }
+    metadata_ = readMetadata(handle.tiff());
     if (target.empty()) {
         return;
     }

@@ -9,7 +9,8 @@ namespace lumivex {
 // gray of 1, 2, 4, 8 or 16 bits (black or white as zero), palette of 1, 2, 4 or 8 bits, RGB of
 // 8 or 16 bits, with or without an alpha sample, in strips or tiles, uncompressed, LZW, Deflate
 // or PackBits. 16-bit samples round to the nearest 8-bit value; alpha is composited over white with
-// exact rounding. The orientation tag and colour profiles are ignored, as for the other formats.
+// exact rounding. The pixels are taken as stored, as for the other formats; the orientation tag
+// and the colour profile are kept as metadata().
 class TiffReader final : public PictureDecoder {
   public:
     // Throws InvalidPicture for a file that libtiff cannot open as a TIFF, a CodecError naming
@@ -28,8 +29,11 @@ class TiffReader final : public PictureDecoder {
     // its data is damaged.
     void decodeInto(Image& target) override;
 
+    PictureMetadata metadata() const override { return metadata_; }
+
   private:
     InputFile file_;
+    PictureMetadata metadata_;
     int width_ = 0;
     int height_ = 0;
 };

@@ -25,8 +25,20 @@ void refuseEmpty(const Image& image, const std::string& path) {
     }
 }
 
+// The Orientation tag, replacing the default top-left, and the ICC profile tag.
+bool setMetadataTags(TIFF* tiff, const PictureMetadata& metadata) {
+    const auto orientation = static_cast<std::uint16_t>(metadata.orientation);
+    if (TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation) != 1) {
+        return false;
+    }
+    const auto profileBytes = static_cast<std::uint32_t>(metadata.iccProfile.size());
+    return profileBytes == 0 ||
+           TIFFSetField(tiff, TIFFTAG_ICCPROFILE, profileBytes, metadata.iccProfile.data()) == 1;
+}
+
 // Writes the tags and the rows; false when libtiff fails.
-bool encode(TiffHandle& handle, const Image& image, TiffCompression compression) {
+bool encode(TiffHandle& handle, const Image& image, TiffCompression compression,
+            const PictureMetadata& metadata) {
     TIFF* tiff = handle.tiff();
     if (tiff == nullptr) {
         return false;
@@ -45,6 +57,7 @@ bool encode(TiffHandle& handle, const Image& image, TiffCompression compression)
     if (ok && lzw) {
         ok = TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     }
+    ok = ok && setMetadataTags(tiff, metadata);
     ok = ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
     std::vector<std::uint8_t> rgb(image.rowBytes());
     for (int y = 0; ok && y < image.height(); ++y) {
@@ -68,12 +81,13 @@ bool encode(TiffHandle& handle, const Image& image, TiffCompression compression)
 
 }  // namespace
 
-void writeTiff(const Image& image, const std::string& path, TiffCompression compression) {
+void writeTiff(const Image& image, const std::string& path, TiffCompression compression,
+               const PictureMetadata& metadata) {
     refuseEmpty(image, path);
     ReplacingFile file(path);
     TiffHandle handle = TiffHandle::writing(file.stream(), path);
     errno = 0;
-    if (!encode(handle, image, compression)) {
+    if (!encode(handle, image, compression, metadata)) {
         if (std::ferror(file.stream()) != 0) {
             file.failWrite(errno);
         }
@@ -82,11 +96,12 @@ void writeTiff(const Image& image, const std::string& path, TiffCompression comp
     file.commit();
 }
 
-void writeTiff(const Image& image, std::FILE* stream, TiffCompression compression) {
+void writeTiff(const Image& image, std::FILE* stream, TiffCompression compression,
+               const PictureMetadata& metadata) {
     refuseEmpty(image, "");
     TiffMemorySink sink;
     TiffHandle handle = TiffHandle::writing(sink, "-");
-    if (!encode(handle, image, compression)) {
+    if (!encode(handle, image, compression, metadata)) {
         failEncoding(handle, "");
     }
     writeToStream(stream, sink.bytes);

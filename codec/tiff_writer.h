@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "codec/picture_metadata.h"
 #include "core/image.h"
 
 namespace lumivex {
@@ -10,18 +11,21 @@ namespace lumivex {
 enum class TiffCompression { None, Lzw };
 
 // Writes `image` as a TIFF of one page: 8-bit RGB, samples interleaved, in strips of about
-// 8 KiB, uncompressed or LZW-compressed with horizontal differencing. An existing file is
+// 8 KiB, uncompressed or LZW-compressed with horizontal differencing, with `metadata`'s
+// orientation and ICC profile as tags. An existing file is
 // replaced whole or not at all. Throws CodecError: "Cannot create file ..." when the file
 // cannot be created or replaced, "Cannot write file ..." when writing fails on the way, and a
 // CodecError naming the file for an empty image, which TIFF cannot hold, or when libtiff fails.
 void writeTiff(const Image& image, const std::string& path,
-               TiffCompression compression = TiffCompression::Lzw);
+               TiffCompression compression = TiffCompression::Lzw,
+               const PictureMetadata& metadata = {});
 
 // Writes `image` as TIFF to an open stream (standard output, say), which stays open and is
 // flushed. TIFF's directory is written after the pixels and pointed to from the file's start,
 // so the file is made in memory first. Throws the "Cannot write to the output stream"
 // CodecError when writing fails, and a CodecError for an empty image.
 void writeTiff(const Image& image, std::FILE* stream,
-               TiffCompression compression = TiffCompression::Lzw);
+               TiffCompression compression = TiffCompression::Lzw,
+               const PictureMetadata& metadata = {});
 
 }  // namespace lumivex

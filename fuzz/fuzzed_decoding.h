@@ -23,7 +23,8 @@ inline std::span<const std::uint8_t> fuzzedBytes(const std::uint8_t* data, std::
 }
 
 // Decodes what `decoder` read the header of into a fresh white image, twice, as a decoder may
-// be asked again after success or failure: both times must give the same pixels. A CodecError
+// be asked again after success or failure: both times must give the same pixels, and its
+// metadata must be sound. A CodecError
 // is a clean answer; anything else reaches libFuzzer.
 inline void decodeTwice(PictureDecoder& decoder) {
     const std::uint64_t pixels =
@@ -41,6 +42,12 @@ inline void decodeTwice(PictureDecoder& decoder) {
     }
     if (!(first == second)) {
         std::fputs("Decoding the same file twice gave different pixels\n", stderr);
+        std::abort();
+    }
+    // The metadata read on the way (EXIF, ICC) is checked too.
+    const int orientation = decoder.metadata().orientation;
+    if (orientation < 1 || orientation > 8) {
+        std::fputs("A decoder gave an orientation outside 1 to 8\n", stderr);
         std::abort();
     }
 }

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "codec/bmp_writer.h"
+#include "codec/codec_error.h"
 #include "codec/jpeg_writer.h"
 #include "codec/netpbm_writer.h"
+#include "codec/orientation.h"
 #include "codec/picture.h"
 #include "codec/picture_formats.h"
 #include "codec/png_writer.h"
@@ -20,6 +22,7 @@
 #include "core/command.h"
 #include "core/version.h"
 #include "tests/codec_scratch_folder.h"
+#include "tests/jpeg_in_memory.h"
 #include "tests/test_images.h"
 
 namespace lumivex {
@@ -238,7 +241,8 @@ TEST_F(CliTest, BatchWritesEveryGoodInputAndReportsTheBrokenOneOnOneLine) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(linesOf(outcome.err), 2u) << outcome.err;
-    EXPECT_NE(outcome.err.find("broken.bmp\": Stream read error\n"), std::string::npos)
+    EXPECT_NE(outcome.err.find("broken.bmp\" ends after 19 bytes, where at least 138 are needed\n"),
+              std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("3 of 4 pictures written"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("1 failed"), std::string::npos) << outcome.err;
@@ -255,6 +259,191 @@ TEST_F(CliTest, BatchWritesEveryGoodInputAndReportsTheBrokenOneOnOneLine) {
     }
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"a.bmp", "b.ppm", "c.bmp"}));
+}
+
+// Exit 0 means every input was read whole: a picture its decoder went on with past damage is a
+// failed input, named with the decoder's own words, in either form.
+TEST_F(CliTest, DamagedPicturesFailWithTheDecodersOwnWordsAndLeaveNoOutput) {
+    writeJpeg(randomImage(64, 48, 3), folder_.file("whole.jpg"));
+    const Bytes jpeg = readBytes(folder_.file("whole.jpg"));
+    testing::writeBytes(
+        folder_.file("cut.jpg"),
+        Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)));
+    testing::writeBytes(folder_.file("flipped.jpg"), testing::withFlippedStuffing(jpeg));
+    writePng(input_, folder_.file("whole.png"));
+    Bytes png = readBytes(folder_.file("whole.png"));
+    png[png.size() - 13] ^= 1;  // the last byte of the last data chunk's checksum, before IEND
+    testing::writeBytes(folder_.file("badcrc.png"), png);
+    struct Case {
+        std::string input;
+        std::string stdinFile;
+        std::string words;
+    };
+    const Case cases[] = {
+        {folder_.file("cut.jpg"), "", "cut.jpg\" is damaged: Premature end of JPEG file"},
+        {folder_.file("flipped.jpg"), "", "flipped.jpg\" is damaged: Corrupt JPEG data"},
+        {"-", folder_.file("cut.jpg"), "\"standard input\" is damaged: Premature end of JPEG file"},
+        {folder_.file("badcrc.png"), "",
+         "badcrc.png\" is a damaged PNG file: invalid chunk checksum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        for (const char* output : {"out.png", "out.bmp"}) {
+            const Outcome outcome = run({c.input, folder_.file(output)}, c.stdinFile);
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_NE(outcome.err.find(c.words), std::string::npos) << outcome.err;
+            EXPECT_EQ(linesOf(outcome.err), 1u) << outcome.err;
+            EXPECT_FALSE(std::filesystem::exists(folder_.file(output)));
+        }
+    }
+    const Outcome batch = run({"--out-dir", folder_.file("out"), folder_.file("whole.jpg"),
+                               folder_.file("cut.jpg"), folder_.file("badcrc.png")});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_NE(batch.err.find("1 of 3 pictures written"), std::string::npos) << batch.err;
+    EXPECT_NE(batch.err.find("Premature end of JPEG file"), std::string::npos) << batch.err;
+    EXPECT_EQ(std::filesystem::exists(folder_.file("out/cut.jpg")), false);
+}
+
+TEST_F(CliTest, PicturesWithoutPixelsFailWhateverTheOutputFormat) {
+    testing::writeBytes(folder_.file("empty.bmp"), {});
+    testing::writeBytes(folder_.file("empty.ppm"), bytesOf("P6 0 0 255\n"));
+    testing::writeBytes(folder_.file("flat.pgm"), bytesOf("P5 7 0 255\n"));
+    for (const char* input : {"empty.bmp", "empty.ppm", "flat.pgm"}) {
+        for (PictureFormat format : allPictureFormats()) {
+            const std::string output = folder_.file("out." + std::string(formatName(format)));
+            SCOPED_TRACE(std::string(input) + " to " + output);
+            const Outcome outcome = run({folder_.file(input), output});
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_NE(outcome.err.find(std::string(input) + "\" holds no pixels\n"),
+                      std::string::npos)
+                << outcome.err;
+            EXPECT_FALSE(std::filesystem::exists(output));
+        }
+    }
+    const Outcome empty = run({"-", folder_.file("out.bmp")}, folder_.file("empty.bmp"));
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("standard input is empty\n"), std::string::npos) << empty.err;
+}
+
+// A camera-style JPEG made by libjpeg, with a hand-built APP1 Exif segment saying "turn a quarter
+// turn clockwise" and a profile in an APP2 segment.
+TEST_F(CliTest, OrientationAndProfileReachTheOutputsThatHoldThemAndAutoOrientTurnsThePixels) {
+    const Bytes plain = testing::jpegInMemory(
+        24, 10, 3, JCS_RGB, [](jpeg_compress_struct&) {},
+        [](int x, int y, int c) { return (x * 10 + y * 20 + c * 60) & 255; });
+    const Bytes exif = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                        0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
+    const Bytes profile = {'a', 'c', 's', 'p', 0, 1, 2, 3, 250};
+    Bytes icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    icc.insert(icc.end(), profile.begin(), profile.end());
+    testing::writeBytes(folder_.file("camera.jpg"),
+                        testing::withSegments(plain, {{0xE1, exif}, {0xE2, icc}}));
+    const Image stored = readImage(folder_.file("camera.jpg"));
+    const Image upright = orientedUpright(stored, 6);
+    ASSERT_EQ(upright.width(), 10);
+
+    struct Case {
+        std::vector<std::string> options;
+        const char* output;
+        int orientation;
+        bool profile;
+        const Image* pixels;  // for the lossless outputs
+    };
+    const Case cases[] = {
+        {{}, "out.png", 6, true, &stored},
+        {{}, "out.tif", 6, true, &stored},
+        {{}, "out.jpg", 6, true, nullptr},
+        {{}, "out.bmp", 1, false, &stored},
+        {{"--auto-orient"}, "out.png", 1, true, &upright},
+        {{"--auto-orient"}, "out.tif", 1, true, &upright},
+        {{"--auto-orient"}, "out.jpg", 1, true, nullptr},
+        {{"--auto-orient"}, "out.ppm", 1, false, &upright},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(folder_.file("camera.jpg"));
+        arguments.push_back(folder_.file(c.output));
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const Outcome outcome = run(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        Picture written = openPicture(folder_.file(c.output));
+        const Image image = written.decode();
+        EXPECT_EQ(written.metadata().orientation, c.orientation);
+        EXPECT_EQ(written.metadata().iccProfile, c.profile ? profile : Bytes());
+        if (c.pixels != nullptr) {
+            EXPECT_EQ(image, *c.pixels);
+        } else {
+            EXPECT_EQ(image.width(), c.orientation == 6 ? 24 : 10);
+        }
+    }
+
+    // The orientation of a PNG's eXIf chunk and of a TIFF's tag, in a batch.
+    PictureMetadata turned;
+    turned.orientation = 8;
+    std::filesystem::create_directory(folder_.file("in"));
+    writePng(input_, folder_.file("in/a.png"), turned);
+    writeTiff(input_, folder_.file("in/b.tif"), TiffCompression::Lzw, turned);
+    for (const bool autoOrient : {false, true}) {
+        SCOPED_TRACE(autoOrient);
+        std::vector<std::string> arguments = {"--out-dir", folder_.file("batch"), "--format",
+                                              "jpg"};
+        if (autoOrient) {
+            arguments.push_back("--auto-orient");
+        }
+        arguments.push_back(folder_.file("in/a.png"));
+        arguments.push_back(folder_.file("in/b.tif"));
+        const Outcome outcome = run(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        for (const char* name : {"batch/a.jpg", "batch/b.jpg"}) {
+            Picture written = openPicture(folder_.file(name));
+            const Image image = written.decode();
+            EXPECT_EQ(written.metadata().orientation, autoOrient ? 1 : 8);
+            EXPECT_EQ(image.width(), autoOrient ? input_.height() : input_.width());
+        }
+    }
+}
+
+TEST_F(CliTest, MessagesSayWhatIsWrongWithTheFileOrTheOperation) {
+    testing::writeBytes(folder_.file("text.bmp"), bytesOf("just text\n"));
+    Bytes bmp = readBytes(folder_.file("in.bmp"));
+    bmp.resize(bmp.size() - 30);
+    testing::writeBytes(folder_.file("cut.bmp"), bmp);
+    testing::writeBytes(folder_.file("cut.ppm"), bytesOf("P6 4 4 255\nabc"));
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string words;
+    };
+    const std::string out = folder_.file("out.png");
+    const Case cases[] = {
+        {{folder_.file("text.bmp"), out}, 1, "text.bmp\" is not a BMP file"},
+        {{folder_.file("cut.bmp"), out}, 1, "cut.bmp\" ends after 250 of 279 bytes of pixels"},
+        {{folder_.file("cut.ppm"), out}, 1, "cut.ppm\" ends after 3 of 48 bytes of pixels"},
+        {{folder_.file("in.bmp"), out, "threshold:1e2"},
+         2,
+         "the threshold \"1e2\" is not a whole number from 0 to 255"},
+        {{folder_.file("in.bmp"), out, "threshold:256"}, 2, "the threshold \"256\" is above 255"},
+        {{folder_.file("in.bmp"), out, "threshold:"}, 2, "the threshold is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_NE(outcome.err.find(c.words), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("Stream read error"), std::string::npos) << outcome.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // A name that starts with a dash goes after "--", as the help says.
+    writeBmp(input_, folder_.file("-dash.bmp"));
+    const Outcome help = run({"--help"});
+    EXPECT_NE(help.out.find("\"--\""), std::string::npos) << help.out;
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder_.path());
+    const Outcome dashed = run({"--", "-dash.bmp", "dashed.png"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(openPicture(folder_.file("dashed.png")).decode(), input_);
 }
 
 TEST_F(CliTest, BatchWritesTheFormatAskedOrEachInputsOwnAndSucceedsSilently) {

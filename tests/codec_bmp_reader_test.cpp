@@ -130,6 +130,36 @@ TEST_F(BmpReaderTest, FilesEndingInsideHeadersOrColourTableAreStreamReadErrors) 
     }
 }
 
+// The window shows only "Stream read error"; the detail says what is wrong, for the tool.
+TEST_F(BmpReaderTest, StreamReadErrorsSayWhereTheFileEnds) {
+    const Bytes whole =
+        BmpFile{.width = 1, .height = 1, .palette = {kRed, kBlue}, .pixels = {1, 0, 0, 0}}.bytes();
+    BmpFile cutRows{.width = 2, .height = 2, .bits = 24};
+    cutRows.pixels.assign(10, 0);  // two rows need 8 + 6 bytes
+    struct Case {
+        Bytes bytes;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "is not a BMP file: it does not start with \"BM\""},
+        {Bytes(whole.begin(), whole.begin() + 9),
+         "ends after 9 of the 14 bytes of its file header"},
+        {Bytes(whole.begin(), whole.begin() + 20),
+         "ends after 20 bytes, where at least 54 are needed"},
+        {cutRows.bytes(), "ends after 10 of 14 bytes of pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        try {
+            loadPicture(saved(c.bytes));
+            ADD_FAILURE() << "loaded";
+        } catch (const CodecError& error) {
+            EXPECT_STREQ(error.what(), "Stream read error");
+            EXPECT_EQ(error.detail(), c.detail);
+        }
+    }
+}
+
 TEST_F(BmpReaderTest, WrongSignatureOrPlaneCountIsAnInvalidPicture) {
     const Bytes jpegStart = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1};
     const Bytes twoPlanes = BmpFile{.planes = 2, .palette = {kRed}, .pixels = {0, 0, 0, 0}}.bytes();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -153,6 +155,65 @@ TEST_F(JpegReaderTest, DecodingFailureLeavesTheTargetWhite) {
         EXPECT_EQ(error.what(), "JPEG error #" + std::to_string(JERR_NO_QUANT_TABLE));
     }
     EXPECT_EQ(image, uniformImage(8, 8, {255, 255, 255}));
+}
+
+// The window shows what could be decoded; the decoder tells its caller what libjpeg said.
+TEST_F(JpegReaderTest, DamageThatLibjpegGoesOnAfterDecodesAndLeavesItsWarning) {
+    const std::string path = folder_.file("whole.jpg");
+    writeJpeg(testPicture(64, 48), path);
+    const Bytes bytes = testing::readBytes(path);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"whole", bytes, ""},
+        {"cut short",
+         Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2)),
+         "Premature end of JPEG file"},
+        {"a flipped bit", testing::withFlippedStuffing(bytes), "Corrupt JPEG data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture = loadPicture(saved(c.bytes));
+        const Image image = picture.decode();
+        EXPECT_EQ(image.width(), 64);
+        EXPECT_EQ(picture.warning().rfind(c.warning, 0), 0u) << picture.warning();
+        EXPECT_EQ(picture.warning().empty(), std::string(c.warning).empty()) << picture.warning();
+    }
+}
+
+TEST_F(JpegReaderTest, KeepsTheExifOrientationAndTheIccProfile) {
+    const Bytes plain =
+        encodedJpeg(16, 8, 3, JCS_RGB, [](int x, int y, int c) { return x * 9 + y + c; });
+    // Little-endian Exif: one entry, Orientation (0x0112) SHORT 1 = 6, after an XMP segment.
+    const Bytes exif = {'E',  'x',  'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                        0x12, 0x01, 3,   0,   1, 0, 0,   0,   6,  0, 0, 0, 0, 0, 0, 0};
+    const Bytes xmp = {'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 0};
+    const Bytes profile = {'p', 'r', 'o', 'f', 'i', 'l', 'e', 1, 2, 3};
+    Bytes icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    icc.insert(icc.end(), profile.begin(), profile.end());
+    Picture picture =
+        loadPicture(saved(testing::withSegments(plain, {{0xE1, xmp}, {0xE1, exif}, {0xE2, icc}})));
+    const Image image = picture.decode();
+    EXPECT_EQ(image, readImage(saved(plain, "plain.jpg")));
+    EXPECT_EQ(picture.metadata().orientation, 6);
+    EXPECT_EQ(picture.metadata().iccProfile, profile);
+    EXPECT_EQ(picture.warning(), "");
+
+    // A profile chunk numbered 0 of 1 is malformed: left out, and no damage to the picture.
+    const Bytes badIcc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 0, 1, 'x'};
+    Picture badProfile =
+        loadPicture(saved(testing::withSegments(plain, {{0xE2, badIcc}}), "bad.jpg"));
+    EXPECT_EQ(badProfile.decode(), image);
+    EXPECT_TRUE(badProfile.metadata().iccProfile.empty());
+    EXPECT_EQ(badProfile.warning(), "");
+
+    Picture bare = loadPicture(saved(plain, "bare.jpg"));
+    bare.decode();
+    EXPECT_EQ(bare.metadata().orientation, 1);
+    EXPECT_TRUE(bare.metadata().iccProfile.empty());
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ TEST(NetpbmReaderTest, EachFailureHasItsKindAndNamesTheFile) {
             switch (c.kind) {
                 case Kind::StreamRead:
                     EXPECT_EQ(what, "Stream read error");
+                    EXPECT_NE(error.detail().find("ends after"), std::string::npos)
+                        << error.detail();
                     break;
                 case Kind::OutOfMemory:
                     EXPECT_EQ(what.rfind("Out of memory", 0), 0u) << what;

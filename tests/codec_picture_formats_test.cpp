@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "codec/picture_metadata.h"
+
 #include "codec/bmp_writer.h"
 #include "codec/codec_error.h"
 #include "codec/file_extension.h"
@@ -97,6 +99,44 @@ TEST(PictureFormatsTest, OpensEveryReadableNameWhileTheWindowsLoaderKeepsToBmpAn
     EXPECT_EQ(openPictureBySignature(InputFile::fromBytes(bytes, "-")).decode(), image);
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
     EXPECT_THROW(openPictureBySignature(InputFile::fromBytes(gif, "-")), InvalidPicture);
+}
+
+// JPEG, PNG and TIFF files hold the orientation and the profile, written to a file or a stream,
+// and their readers give them back; BMP and Netpbm files have no place for either.
+TEST(PictureFormatsTest, TheOrientationAndTheProfileGoThroughTheFormatsThatHoldThem) {
+    testing::ScratchFolder folder;
+    const Image image = testing::randomImage(9, 5, 3);
+    PictureMetadata metadata;
+    metadata.iccProfile.assign(300, 0);
+    for (std::size_t i = 0; i < metadata.iccProfile.size(); ++i) {
+        metadata.iccProfile[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    for (int orientation : {1, 6, 8}) {
+        metadata.orientation = orientation;
+        for (PictureFormat format : allPictureFormats()) {
+            SCOPED_TRACE(std::string(formatName(format)) + " " + std::to_string(orientation));
+            const std::string path = folder.file("x." + std::string(formatName(format)));
+            writePicture(image, format, path, metadata);
+            const std::string streamed = path + ".streamed";
+            std::FILE* stream = std::fopen(streamed.c_str(), "wb");
+            ASSERT_NE(stream, nullptr);
+            writePicture(image, format, stream, metadata);
+            std::fclose(stream);
+            EXPECT_EQ(testing::readBytes(streamed), testing::readBytes(path));
+
+            Picture picture = openPicture(path);
+            const Image read = picture.decode();
+            EXPECT_EQ(read.width(), 9);
+            if (formatHoldsMetadata(format)) {
+                EXPECT_EQ(picture.metadata().orientation, orientation);
+                EXPECT_EQ(picture.metadata().iccProfile, metadata.iccProfile);
+            } else {
+                EXPECT_EQ(picture.metadata().orientation, 1);
+                EXPECT_TRUE(picture.metadata().iccProfile.empty());
+            }
+            EXPECT_EQ(picture.warning(), "");
+        }
+    }
 }
 
 // A stream that keeps what it is given and counts the writes that reach it.

@@ -293,6 +293,13 @@ const DamageCase kDamage[] = {
          return b;
      },
      Step::Decoding, false, "damaged PNG file"},
+    // Its checksum follows the last row's data, where the rows alone stop reading.
+    {"BadChecksumOfTheLastDataChunk",
+     [](Bytes b) {
+         b[chunkAt(b, "IEND") - 1] ^= 1;
+         return b;
+     },
+     Step::Decoding, false, "damaged PNG file: invalid chunk checksum"},
     {"BrokenCompressedData",
      [](Bytes b) {
          const std::size_t at = chunkAt(b, "IDAT");
@@ -349,6 +356,31 @@ TEST_P(PngDamageTest, FailsCleanlyNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, PngDamageTest, ::testing::ValuesIn(kDamage),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An ancillary chunk with a bad checksum is left out, as libpng does, and the picture stands.
+TEST(PngReaderTest, AnAncillaryChunkWithABadChecksumIsDropped) {
+    PngForm form;
+    std::vector<std::uint8_t> exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0,
+                                      3,   0,   0, 0,  1, 0, 6, 0, 0, 0, 0,    0,    0};
+    form.extras = [&exif](spng_ctx* context) {
+        spng_exif chunk{exif.size(), reinterpret_cast<char*>(exif.data())};
+        spng_set_exif(context, &chunk);
+    };
+    const auto sample = [](int x, int y, int c) { return static_cast<std::uint32_t>(x + y + c); };
+    const Bytes good = pngInMemory(6, 4, form, sample);
+    Bytes bad = good;
+    const std::size_t at = chunkAt(bad, "eXIf");
+    bad[at + 8 + exif.size()] ^= 1;
+    PngReader goodReader(InputFile::fromBytes(good, "good.png"));
+    PngReader badReader(InputFile::fromBytes(bad, "bad.png"));
+    Image goodImage(6, 4);
+    Image badImage(6, 4);
+    goodReader.decodeInto(goodImage);
+    badReader.decodeInto(badImage);
+    EXPECT_EQ(badImage, goodImage);
+    EXPECT_EQ(goodReader.metadata().orientation, 6);
+    EXPECT_EQ(badReader.metadata().orientation, 1);
+}
 
 TEST(PngReaderTest, PixelOutsideThePaletteIsDamage) {
     PngForm form;

@@ -238,7 +238,13 @@ const OtherForm kOtherForms[] = {
          p.photometric = PHOTOMETRIC_SEPARATED;
          p.samples = 4;
      },
-     "photometric interpretation 5"},
+     "CMYK colours"},
+    {"YCbCr",
+     [](TiffPage& p) {
+         p.photometric = PHOTOMETRIC_YCBCR;
+         p.samples = 3;
+     },
+     "YCbCr colours"},
     {"FloatingPoint",
      [](TiffPage& p) {
          p.sampleFormat = SAMPLEFORMAT_IEEEFP;

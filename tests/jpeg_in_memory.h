@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -49,6 +50,39 @@ std::vector<std::uint8_t> jpegInMemory(int width, int height, int components, J_
     std::vector<std::uint8_t> bytes(buffer, buffer + size);
     std::free(buffer);
     return bytes;
+}
+
+// The scan data's first stuffed byte (the 00 after an FF), flipped: the FF becomes a marker in
+// the middle of the data, which libjpeg notices.
+inline std::vector<std::uint8_t> withFlippedStuffing(std::vector<std::uint8_t> bytes) {
+    std::size_t scan = 2;
+    while (scan + 4 < bytes.size() && bytes[scan + 1] != 0xDA) {  // to the start of scan
+        scan += 2 + static_cast<std::size_t>(bytes[scan + 2] << 8 | bytes[scan + 3]);
+    }
+    for (std::size_t i = scan + 2; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0x00) {
+            bytes[i + 1] ^= 0x10;
+            return bytes;
+        }
+    }
+    return {};  // no stuffed byte in the scan
+}
+
+// `jpeg` with segments (marker, data) put by hand after its start of image: an APP1 "Exif",
+// an APP2 "ICC_PROFILE".
+inline std::vector<std::uint8_t> withSegments(
+    std::vector<std::uint8_t> jpeg,
+    const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments) {
+    std::vector<std::uint8_t> inserted;
+    for (const auto& [marker, data] : segments) {
+        const std::size_t length = data.size() + 2;
+        inserted.insert(inserted.end(), {0xFF, static_cast<std::uint8_t>(marker),
+                                         static_cast<std::uint8_t>(length >> 8),
+                                         static_cast<std::uint8_t>(length)});
+        inserted.insert(inserted.end(), data.begin(), data.end());
+    }
+    jpeg.insert(jpeg.begin() + 2, inserted.begin(), inserted.end());
+    return jpeg;
 }
 
 }  // namespace lumivex::testing
