@@ -17,6 +17,8 @@
 #include "cli/progress.h"
 #include "codec/codec_error.h"
 #include "codec/file_extension.h"
+#include "codec/memory_bound.h"
+#include "codec/memory_budget.h"
 
 namespace lumivex::cli {
 
@@ -87,9 +89,15 @@ std::string clash(const std::vector<Job>& jobs) {
     return {};
 }
 
-// Reads, processes and writes one input; the failure's line, or "".
-std::string process(const Job& job, const std::vector<Step>& steps) {
+// A job holds its picture and as much again: a step's result beside it (runSteps), or while it is
+// read, its decoder's scratch.
+constexpr unsigned kPicturesAJobHolds = 2;
+
+// Reads, processes and writes one input, its pictures drawn from `budget`; the failure's line,
+// or "".
+std::string process(const Job& job, const std::vector<Step>& steps, MemoryBudget& budget) {
     try {
+        const PictureBudgetScope scope(budget, kPicturesAJobHolds);
         Image image = readInput(job.input);
         if (!job.format) {
             throw std::logic_error("no format");  // openPicture has refused the name already
@@ -123,11 +131,13 @@ int runBatch(const CommandLine& line) {
     }
 
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
+    // All workers together hold no more than one picture may take alone.
+    MemoryBudget budget(pictureMemoryBound());
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            const std::string failure = process(jobs[i], line.steps);
+            const std::string failure = process(jobs[i], line.steps, budget);
             if (failure.empty()) {
                 progress.succeeded();
             } else {
