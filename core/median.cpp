@@ -52,7 +52,7 @@ void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint
                 const std::uint8_t* below, std::size_t i) {
     const std::uint8_t* rows[3] = {above, row, below};
     for (int k = 0; k < 9; ++k) {
-        window[k] = rows[k / 3][i + static_cast<std::size_t>(k % 3) * 3 - 3];
+        window[k] = rows[k / 3][i + pixelBytes(k % 3) - 3];
     }
 }
 
