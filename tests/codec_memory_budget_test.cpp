@@ -17,9 +17,11 @@
 namespace lumivex {
 namespace {
 
-// Until `count` reservations wait on `budget`: a rendezvous, not a measure of time.
-void awaitWaiting(const MemoryBudget& budget, std::size_t count) {
-    while (budget.waiting() != count) {
+// Until `count` reservations wait on `budget`, or `done`, which a reservation that does not wait
+// sets: a rendezvous, not a measure of time.
+template <class Done>
+void awaitWaiting(const MemoryBudget& budget, std::size_t count, const Done& done) {
+    while (budget.waiting() != count && !done()) {
         std::this_thread::yield();
     }
 }
@@ -48,13 +50,13 @@ TEST(MemoryBudgetTest, AReservationThatDoesNotFitWaitsUntilOthersGiveBackAndTurn
         largeFirst = granted == 0;
         ++granted;
     });
-    awaitWaiting(budget, 1);
+    awaitWaiting(budget, 1, [&] { return granted != 0; });
     // 20 bytes are free, but the large reservation asked first: the small one waits its turn.
     std::thread small([&] {
         const MemoryBudget::Reservation r = budget.reserve(20);
         ++granted;
     });
-    awaitWaiting(budget, 2);
+    awaitWaiting(budget, 2, [&] { return granted != 0; });
     EXPECT_EQ(granted, 0);
     held.reset();
     large.join();
@@ -107,7 +109,7 @@ TEST(PictureBudgetScopeTest, PicturesWaitForTheirShareAndOneThatCouldNeverFitFai
         EXPECT_EQ(netpbmPicture(10, 10).decode().width(), 10);
         secondRead = true;
     });
-    awaitWaiting(budget, 1);
+    awaitWaiting(budget, 1, [&] { return secondRead.load(); });
     {
         // 13 x 13 is 507 bytes, more than half the budget: it fails without waiting.
         const PictureBudgetScope scope(budget, 2);
