@@ -42,20 +42,21 @@ std::optional<std::uint64_t> addressSpaceLimit() {
     return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-std::optional<std::uint64_t> limitInFile(const std::filesystem::path& file) {
+std::string textOf(const std::filesystem::path& file) {
     std::ifstream in(file);
-    if (!in) {
-        return std::nullopt;
-    }
     std::stringstream text;
     text << in.rdbuf();
-    return parseCgroupMemoryLimit(text.str());
+    return text.str();
+}
+
+std::optional<std::uint64_t> limitInFile(const std::filesystem::path& file) {
+    return parseCgroupMemoryLimit(textOf(file));
 }
 
 // The tightest `fileName` limit of the cgroup `group` under `mount` and of its ancestors: a
 // cgroup is bound by every limit above it.
-std::optional<std::uint64_t> limitOnPath(const std::filesystem::path& mount, std::string group,
-                                         const char* fileName) {
+std::optional<std::uint64_t> limitOnPath(const std::filesystem::path& mount,
+                                         const std::string& group, const char* fileName) {
     std::optional<std::uint64_t> tightest = limitInFile(mount / fileName);
     for (std::filesystem::path at = std::filesystem::path(group).relative_path(); !at.empty();
          at = at.parent_path()) {
@@ -64,12 +65,13 @@ std::optional<std::uint64_t> limitOnPath(const std::filesystem::path& mount, std
     return tightest;
 }
 
-// The memory limit of this process's cgroup: version 2's memory.max, or version 1's
-// memory.limit_in_bytes of the memory controller.
-std::optional<std::uint64_t> cgroupMemoryLimit() {
-    std::ifstream groups("/proc/self/cgroup");
+}  // namespace
+
+std::optional<std::uint64_t> cgroupMemoryLimit(std::string_view groups,
+                                               const std::filesystem::path& root) {
+    std::istringstream lines{std::string(groups)};
     std::optional<std::uint64_t> tightest;
-    for (std::string line; std::getline(groups, line);) {
+    for (std::string line; std::getline(lines, line);) {
         // hierarchy-id:controllers:path; version 2 has the id 0 and no controllers.
         const std::size_t first = line.find(':');
         const std::size_t second = line.find(':', first + 1);
@@ -79,16 +81,14 @@ std::optional<std::uint64_t> cgroupMemoryLimit() {
         const std::string controllers = line.substr(first + 1, second - first - 1);
         const std::string group = line.substr(second + 1);
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            tightest = lesser(tightest, limitOnPath("/sys/fs/cgroup", group, "memory.max"));
+            tightest = lesser(tightest, limitOnPath(root, group, "memory.max"));
         } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-            tightest = lesser(tightest,
-                              limitOnPath("/sys/fs/cgroup/memory", group, "memory.limit_in_bytes"));
+            tightest =
+                lesser(tightest, limitOnPath(root / "memory", group, "memory.limit_in_bytes"));
         }
     }
     return tightest;
 }
-
-}  // namespace
 
 std::optional<std::uint64_t> parseCgroupMemoryLimit(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
@@ -103,7 +103,9 @@ std::optional<std::uint64_t> parseCgroupMemoryLimit(std::string_view text) {
 }
 
 const MemoryLimits& processMemoryLimits() {
-    static const MemoryLimits limits{physicalMemory(), cgroupMemoryLimit(), addressSpaceLimit()};
+    static const MemoryLimits limits{
+        physicalMemory(), cgroupMemoryLimit(textOf("/proc/self/cgroup"), "/sys/fs/cgroup"),
+        addressSpaceLimit()};
     return limits;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,17 @@ std::uint64_t pictureMemoryBound();
 // text that is not a number.
 std::optional<std::uint64_t> parseCgroupMemoryLimit(std::string_view text);
 
+// The tightest memory limit of the cgroups that `groups` (the text of /proc/self/cgroup) names,
+// and of their ancestors, under the cgroup file systems at `root` (/sys/fs/cgroup): version 2's
+// memory.max, version 1's memory/.../memory.limit_in_bytes.
+std::optional<std::uint64_t> cgroupMemoryLimit(std::string_view groups,
+                                               const std::filesystem::path& root);
+
 // Where every reader admits a width x height picture, after its header and before it allocates:
 // throws the out-of-memory CodecError, naming `path`, when a side exceeds kLongestPictureSide (or
-// INT_MAX, for an empty picture) or the 24-bit picture pictureMemoryBound(); inside a PictureBudgetScope also when it exceeds the
-// scope's share, and else waits there for that share of the budget.
+// INT_MAX, for an empty picture) or the 24-bit picture pictureMemoryBound(); inside a
+// PictureBudgetScope also when it exceeds the scope's share, and else waits there for that share of
+// the budget.
 void checkPictureFitsMemory(std::uint64_t width, std::uint64_t height, const std::string& path);
 
 }  // namespace lumivex

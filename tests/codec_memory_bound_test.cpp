@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +66,42 @@ TEST(MemoryBoundTest, CgroupLimitFilesGiveBytesOrNone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseCgroupMemoryLimit(c.text), c.limit);
+    }
+}
+
+// A cgroup is bound by its own limit and by every one above it, in either version of the file
+// system; a limit of one version does not hide one of the other.
+TEST(MemoryBoundTest, TheCgroupLimitIsTheTightestOnTheGroupsPath) {
+    testing::ScratchFolder root;
+    const auto limit = [&](const std::string& file, const std::string& text) {
+        std::filesystem::create_directories(root.path() /
+                                            std::filesystem::path(file).parent_path());
+        testing::writeBytes(root.file(file), Bytes(text.begin(), text.end()));
+    };
+    limit("memory.max", "max\n");
+    limit("user/memory.max", "2147483648\n");
+    limit("user/session/memory.max", "max\n");
+    limit("user/session/app/memory.max", "3221225472\n");
+    limit("memory/memory.limit_in_bytes", "9223372036854771712\n");
+    limit("memory/batch/memory.limit_in_bytes", "1073741824\n");
+    struct Case {
+        const char* groups;
+        std::optional<std::uint64_t> limit;
+    };
+    const Case cases[] = {
+        {"0::/user/session/app\n", 2 * kGiB},
+        {"0::/user/session\n", 2 * kGiB},
+        {"0::/\n", std::nullopt},
+        {"0::/elsewhere\n", std::nullopt},
+        {"5:memory:/batch\n4:cpu,cpuacct:/batch\n", kGiB},
+        {"5:cpuset,memory:/\n", 9223372036854771712u},
+        {"5:memory:/batch\n0::/user/session/app\n", kGiB},
+        {"4:cpu:/user\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groups);
+        EXPECT_EQ(cgroupMemoryLimit(c.groups, root.path()), c.limit);
     }
 }
 
