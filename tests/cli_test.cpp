@@ -19,6 +19,7 @@
 #include "codec/tiff_writer.h"
 #include "core/command.h"
 #include "core/version.h"
+#include "tests/bmp_in_memory.h"
 #include "tests/codec_scratch_folder.h"
 #include "tests/test_images.h"
 
@@ -331,6 +332,28 @@ TEST_F(CliTest, BatchOutputsThatClashOrReplaceAnInputAreRefusedBeforeAnyWork) {
     }
     EXPECT_EQ(folder_.names(), (std::vector<std::string>{"in.bmp", "in.jpeg", "sub"}));
     EXPECT_EQ(readImage(folder_.file("in.bmp")), input_);
+}
+
+// 760,000,000 pixels a row, a 6 MB file of runs of 255 pixels: the reader refuses it at its
+// header, and the batch goes on.
+TEST_F(CliTest, BatchGoesOnPastAPictureWithASideLongerThanAnyReaderTakes) {
+    constexpr int kWidth = 760'000'000;
+    Bytes runs;
+    for (int x = 0; x < kWidth; x += 255) {
+        runs.insert(runs.end(), {static_cast<std::uint8_t>(std::min(255, kWidth - x)), 1});
+    }
+    runs.insert(runs.end(), {0, 1});  // end of bitmap
+    testing::writeBytes(folder_.file("wide.bmp"), testing::runLengthBmp(kWidth, 1, runs));
+    const std::string dir = folder_.file("out");
+    const Outcome outcome =
+        run({"--out-dir", dir, "--ops", "gray", folder_.file("wide.bmp"), folder_.file("in.bmp")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("wide.bmp\" is 760000000 x 1 pixels; a side may be at most "
+                               "16777216 pixels\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("1 of 2 pictures written"), std::string::npos) << outcome.err;
+    EXPECT_EQ(readImage(dir + "/in.bmp"), apply(Command::Gray, input_));
 }
 
 // Under an address-space limit of 1 GiB pictures may take 512 MiB; in a batch, whose pictures

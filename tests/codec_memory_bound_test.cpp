@@ -12,6 +12,7 @@
 #include "codec/input_file.h"
 #include "codec/picture_formats.h"
 #include "core/command.h"
+#include "tests/bmp_in_memory.h"
 #include "tests/codec_scratch_folder.h"
 #include "tests/png_in_memory.h"
 #include "tests/test_images.h"
@@ -127,35 +128,8 @@ Bytes netpbmHeader(int width, int height) {
     return Bytes(header.begin(), header.end());
 }
 
-// A BMP of 8-bit run-length data: the form of the smallest files for the largest pictures.
-Bytes runLengthBmp(int width, int height) {
-    Bytes out;
-    const auto put = [&out](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        }
-    };
-    const std::uint32_t dataOffset = 14 + 40 + 8;
-    const Bytes data = {0, 1};  // end of bitmap
-    out = {'B', 'M'};
-    put(dataOffset + static_cast<std::uint32_t>(data.size()), 4);
-    put(0, 4);
-    put(dataOffset, 4);
-    put(40, 4);
-    put(static_cast<std::uint32_t>(width), 4);
-    put(static_cast<std::uint32_t>(height), 4);
-    put(1, 2);  // planes
-    put(8, 2);  // bits a pixel
-    put(1, 4);  // RLE8
-    put(static_cast<std::uint32_t>(data.size()), 4);
-    put(0, 4);
-    put(0, 4);
-    put(2, 4);  // colours in the table
-    put(0, 4);
-    put(0x000000, 4);
-    put(0xFFFFFF, 4);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+Bytes emptyRunLengthBmp(int width, int height) {
+    return testing::runLengthBmp(width, height, {0, 1});  // end of bitmap
 }
 
 Bytes bilevelPng(int width, int height) {
@@ -179,7 +153,7 @@ Bytes bilevelTiff(int width, int height) {
 
 // JPEG is not among them: libjpeg itself refuses a side over 65500.
 const FormatCase kFormats[] = {
-    {"bmp", runLengthBmp},
+    {"bmp", emptyRunLengthBmp},
     {"png", bilevelPng},
     {"tiff", bilevelTiff},
     {"netpbm", netpbmHeader},
