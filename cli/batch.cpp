@@ -131,7 +131,8 @@ int runBatch(const CommandLine& line) {
     }
 
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
-    // All workers together hold no more than one picture may take alone.
+    // The workers' pictures, results and scratch included, stay together within the bound of one
+    // decoded picture.
     MemoryBudget budget(pictureMemoryBound());
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};

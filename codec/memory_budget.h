@@ -73,8 +73,8 @@ class PictureBudgetScope {
     // The most pixel bytes one picture may have in this scope.
     std::uint64_t pictureBound() const { return budget_.total() / picturesHeld_; }
 
-    // Gives back what the scope holds, then waits for the share of a picture of `pictureBytes`
-    // (at most pictureBound()).
+    // Gives back what the scope holds, then waits for the share of a picture of `pictureBytes`;
+    // throws std::bad_alloc at once for more than pictureBound().
     void reserve(std::uint64_t pictureBytes);
 
   private:
