@@ -19,6 +19,8 @@
 #include "cli/progress.h"
 #include "codec/codec_error.h"
 #include "codec/file_extension.h"
+#include "codec/memory_bound.h"
+#include "codec/memory_budget.h"
 
 namespace lumivex::cli {
 
@@ -123,13 +125,19 @@ std::string existingOutputRefusal(const Job& job, CommandLine::Overwrite overwri
     return {};
 }
 
-// Reads, processes and writes one input; the failure's line, or "".
-std::string process(const Job& job, const CommandLine& line) {
+// A job holds its picture and as much again: a step's result beside it (runSteps), or while it is
+// read, its decoder's scratch.
+constexpr unsigned kPicturesAJobHolds = 2;
+
+// Reads, processes and writes one input, its pictures drawn from `budget`; the failure's line,
+// or "".
+std::string process(const Job& job, const CommandLine& line, MemoryBudget& budget) {
     if (!job.failure.empty()) {
         return job.failure;
     }
     try {
         std::filesystem::create_directories(std::filesystem::path(job.output).parent_path());
+        const PictureBudgetScope scope(budget, kPicturesAJobHolds);
         InputPicture picture = readInput(job.input, line.autoOrient);
         if (!job.format) {
             throw std::logic_error("no format");  // openPicture has refused the name already
@@ -210,6 +218,9 @@ int runBatch(const CommandLine& line) {
     }
 
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
+    // The workers' pictures, results and scratch included, stay together within the bound of one
+    // decoded picture.
+    MemoryBudget budget(pictureMemoryBound());
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
     std::atomic<std::size_t> skipped{0};
@@ -227,7 +238,7 @@ int runBatch(const CommandLine& line) {
             }
             std::string failure = existingOutputRefusal(job, line.overwrite);
             if (failure.empty()) {
-                failure = process(job, line);
+                failure = process(job, line, budget);
             }
             if (failure.empty()) {
                 progress.succeeded(verbose ? quoted(displayPath(job.input)) + " -> " +

@@ -4,7 +4,8 @@
 
 namespace lumivex::cli {
 
-// A batch exit status: 0 every input written, 1 some failed, 2 the outputs clash.
+// Runs the batch; the exit status: 0 when every input was written, kExitFailure when any was not
+// or the output folder cannot be made, kExitUsage when the outputs clash (nothing is done).
 int runBatch(const CommandLine& line);
 
 }  // namespace lumivex::cli

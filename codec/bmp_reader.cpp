@@ -41,6 +41,7 @@
 #include "codec/codec_error.h"
 #include "codec/little_endian.h"
 #include "codec/memory_bound.h"
+#include "core/byte_size.h"
 
 namespace lumivex {
 
@@ -333,13 +334,12 @@ void BmpReader::decodeRows(Image& target) {
 }
 
 void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
-    // Offsets in ptrdiff_t: 3 x width may not fit in an int.
     const std::ptrdiff_t width = width_;
     switch (encoding_) {
         case Encoding::Indexed: {
             if (bitsPerPixel_ == 8) {
                 for (std::ptrdiff_t x = 0; x < width; ++x) {
-                    std::memcpy(out + 3 * x, palette_[in[x]].data(), 3);
+                    std::memcpy(out + pixelBytes(x), palette_[in[x]].data(), 3);
                 }
                 break;
             }
@@ -349,31 +349,33 @@ void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
             for (std::ptrdiff_t x = 0; x < width; ++x) {
                 const int shift = 8 - bits * static_cast<int>(x % perByte + 1);
                 const Bgr& colour = palette_[(in[x / perByte] >> shift) & mask];
-                std::memcpy(out + 3 * x, colour.data(), 3);
+                std::memcpy(out + pixelBytes(x), colour.data(), 3);
             }
             break;
         }
         case Encoding::BitFields16:
             for (std::ptrdiff_t x = 0; x < width; ++x) {
-                const std::uint32_t pixel = littleEndian16(in + 2 * x);
-                out[3 * x] = channelValue(channels_[0], pixel);
-                out[3 * x + 1] = channelValue(channels_[1], pixel);
-                out[3 * x + 2] = channelValue(channels_[2], pixel);
+                const std::uint32_t pixel = littleEndian16(in + bytesOf(x, 2));
+                std::uint8_t* bgr = out + pixelBytes(x);
+                bgr[0] = channelValue(channels_[0], pixel);
+                bgr[1] = channelValue(channels_[1], pixel);
+                bgr[2] = channelValue(channels_[2], pixel);
             }
             break;
         case Encoding::BitFields32:
             if (channels_[0].mask == 0xFF && channels_[1].mask == 0xFF00 &&
                 channels_[2].mask == 0xFF0000) {
                 for (std::ptrdiff_t x = 0; x < width; ++x) {
-                    std::memcpy(out + 3 * x, in + 4 * x, 3);
+                    std::memcpy(out + pixelBytes(x), in + bytesOf(x, 4), 3);
                 }
                 break;
             }
             for (std::ptrdiff_t x = 0; x < width; ++x) {
-                const std::uint32_t pixel = littleEndian32(in + 4 * x);
-                out[3 * x] = channelValue(channels_[0], pixel);
-                out[3 * x + 1] = channelValue(channels_[1], pixel);
-                out[3 * x + 2] = channelValue(channels_[2], pixel);
+                const std::uint32_t pixel = littleEndian32(in + bytesOf(x, 4));
+                std::uint8_t* bgr = out + pixelBytes(x);
+                bgr[0] = channelValue(channels_[0], pixel);
+                bgr[1] = channelValue(channels_[1], pixel);
+                bgr[2] = channelValue(channels_[2], pixel);
             }
             break;
         case Encoding::Bgr24:
@@ -403,8 +405,7 @@ class RunLengthCanvas {
     void put(int count, Index index) {
         const int written = std::min(width_ - x_, count);
         for (int i = 0; i < written; ++i) {
-            std::memcpy(row_ + 3 * static_cast<std::ptrdiff_t>(x_ + i), palette_[index(i)].data(),
-                        3);
+            std::memcpy(row_ + pixelBytes(x_ + i), palette_[index(i)].data(), 3);
         }
         x_ += written;
     }

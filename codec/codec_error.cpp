@@ -57,4 +57,13 @@ CodecError outOfMemoryError(const std::string& path, std::uint64_t width, std::u
                       shown);
 }
 
+CodecError pictureTooLargeError(const std::string& path, std::uint64_t width, std::uint64_t height,
+                                std::uint64_t longestSide) {
+    const std::string shown = displayPath(path);
+    return CodecError("Out of memory: \"" + shown + "\" is " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels; a side may be at most " +
+                          std::to_string(longestSide) + " pixels",
+                      shown);
+}
+
 }  // namespace lumivex

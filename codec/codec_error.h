@@ -7,14 +7,18 @@
 namespace lumivex {
 
 // Every failure of reading or writing a picture file. what() is the text the user sees, as is:
-//   "Stream read error"                 a BMP file that ends inside its headers or pixel data;
-//                                       detail() says where it ends, for the tool
+//   "Stream read error"                 a file shorter than the bytes it declares (a BMP or
+//                                       Netpbm file that ends inside its headers or pixels), or
+//                                       one that cannot be read again or has changed between
+//                                       its header and its pixels; detail() says where a file
+//                                       ends, for the tool
 //   "JPEG error #N"                     libjpeg's message code N while decoding or encoding
 //   Cannot open file "F". R             F cannot be opened for reading, R the system's reason
 //   Cannot create file "F". R           F cannot be created or replaced
 //   Cannot write file "F". R            writing F failed on the way (a full disk, say)
 //   Cannot write to the output stream. R  writing to an open stream (standard output) failed
-//   Out of memory: ...                  the picture is larger than the memory bound allows
+//   Out of memory: ...                  the picture is larger than the memory bound allows,
+//                                       or a side is longer than kLongestPictureSide
 // and a sentence naming the file for the rest (a JPEG file of two colour components, or one that
 // asks for more decoding work than its size can justify, see jpeg_work_bound.cpp; a PNG, TIFF or
 // Netpbm file that is damaged, cut short or of a form Lumivex does not read).
@@ -54,5 +58,7 @@ CodecError cannotWriteError(const std::string& path, int errorNumber);
 CodecError jpegError(const std::string& path, int messageCode, const std::string& libjpegText);
 CodecError outOfMemoryError(const std::string& path, std::uint64_t width, std::uint64_t height,
                             std::uint64_t bound);
+CodecError pictureTooLargeError(const std::string& path, std::uint64_t width, std::uint64_t height,
+                                std::uint64_t longestSide);
 
 }  // namespace lumivex

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "codec/jpeg_error_trap.h"
 #include "codec/jpeg_work_bound.h"
 #include "codec/memory_bound.h"
+#include "core/byte_size.h"
 
 namespace lumivex {
 
@@ -183,20 +185,19 @@ void convertRow(const jpeg_decompress_struct& info, const JSAMPLE* in, std::uint
         const JSAMPLE* levels = info.colormap[0];
         for (JDIMENSION x = 0; x < width; ++x) {
             const std::uint8_t level = levels[in[x]];
-            out[3 * x] = level;
-            out[3 * x + 1] = level;
-            out[3 * x + 2] = level;
+            std::memset(out + pixelBytes(x), level, 3);
         }
         return;
     }
     // CMYK: an Adobe file stores 255 - ink, others the ink itself.
     const int flip = info.saw_Adobe_marker ? 0 : 255;
     for (JDIMENSION x = 0; x < width; ++x) {
-        const JSAMPLE* p = in + 4 * x;
+        const JSAMPLE* p = in + bytesOf(x, 4);
+        std::uint8_t* bgr = out + pixelBytes(x);
         const int k = p[3] ^ flip;
-        out[3 * x] = scaled(p[2] ^ flip, k);
-        out[3 * x + 1] = scaled(p[1] ^ flip, k);
-        out[3 * x + 2] = scaled(p[0] ^ flip, k);
+        bgr[0] = scaled(p[2] ^ flip, k);
+        bgr[1] = scaled(p[1] ^ flip, k);
+        bgr[2] = scaled(p[0] ^ flip, k);
     }
 }
 

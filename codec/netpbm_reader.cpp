@@ -24,11 +24,13 @@
 //   number: a CodecError naming the file; plain data that ends early: "Stream read error".
 #include "codec/netpbm_reader.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
 #include "codec/codec_error.h"
 #include "codec/memory_bound.h"
+#include "core/byte_size.h"
 
 namespace lumivex {
 
@@ -179,7 +181,7 @@ void NetpbmReader::decodeInto(Image& target) {
 void NetpbmReader::decodeRaw(Image& target) {
     const std::size_t width = static_cast<std::size_t>(width_);
     const bool wide = maxValue_ > 255;
-    const std::size_t samples = layout_ == Layout::Colour ? 3 * width : width;
+    const std::size_t samples = layout_ == Layout::Colour ? pixelBytes(width) : width;
     const std::size_t rowBytes =
         layout_ == Layout::Bilevel ? (width + 7) / 8 : samples * (wide ? 2 : 1);
     std::vector<std::uint8_t> stored(rowBytes);
@@ -194,7 +196,8 @@ void NetpbmReader::decodeRaw(Image& target) {
         } else {
             for (std::size_t i = 0; i < samples; ++i) {
                 const std::uint32_t sample =
-                    wide ? static_cast<std::uint32_t>(stored[2 * i] << 8 | stored[2 * i + 1])
+                    wide ? static_cast<std::uint32_t>(stored[bytesOf(i, 2)] << 8 |
+                                                      stored[bytesOf(i, 2) + 1])
                          : stored[i];
                 levels[i] = scaled(sample);
             }
@@ -202,13 +205,15 @@ void NetpbmReader::decodeRaw(Image& target) {
         std::uint8_t* out = target.mutableRow(y);
         if (layout_ == Layout::Colour) {
             for (std::size_t x = 0; x < width; ++x) {
-                out[3 * x] = levels[3 * x + 2];
-                out[3 * x + 1] = levels[3 * x + 1];
-                out[3 * x + 2] = levels[3 * x];
+                const std::uint8_t* rgb = levels.data() + pixelBytes(x);
+                std::uint8_t* bgr = out + pixelBytes(x);
+                bgr[0] = rgb[2];
+                bgr[1] = rgb[1];
+                bgr[2] = rgb[0];
             }
         } else {
             for (std::size_t x = 0; x < width; ++x) {
-                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = levels[x];
+                std::memset(out + pixelBytes(x), levels[x], 3);
             }
         }
     }

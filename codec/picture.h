@@ -14,11 +14,12 @@ namespace lumivex {
 //   Image image(picture.width(), picture.height());  // white until drawn
 //   picture.decodeInto(image);                     // step 2: the pixels
 //
-// Step 1 throws InvalidPicture for a file that is not a picture (an unknown extension, GIF
-// included; a BMP or JPEG file its reader rejects) and CodecError for every other failure
-// (the file cannot be opened, a BMP file ends inside its headers, the picture is too large).
-// Step 2 throws CodecError: "JPEG error #N" for a JPEG file libjpeg cannot decode, a zero-byte
-// JPEG file included.
+// Step 1 (loadPicture for the window's BMP and JPEG, openPicture for every format) throws
+// InvalidPicture for a file that is not a picture (an extension of no format, GIF included; a
+// file its reader rejects as not of its format) and CodecError for every other failure (the file
+// cannot be opened, it ends inside its headers, the picture is too large). Step 2 throws
+// CodecError for a file that cannot be decoded: "JPEG error #N" for a JPEG file libjpeg cannot
+// decode, a zero-byte JPEG file included; a damaged or cut-short file of the other formats.
 class Picture {
   public:
     // The picture of the file `path`, whose header `decoder` has read.
@@ -27,9 +28,10 @@ class Picture {
     int width() const { return decoder_ ? decoder_->width() : 0; }
     int height() const { return decoder_ ? decoder_->height() : 0; }
 
-    // Decodes into `target`, which must be width() x height() (std::invalid_argument otherwise).
-    // Pixels the file does not describe (skipped by RLE) keep their colour. On failure every
-    // pixel of `target` is white.
+    // Decodes into `target`, which must be width() x height() (std::invalid_argument otherwise,
+    // before anything is written). Pixels the file does not describe (skipped by RLE) keep their
+    // colour. After a CodecError every pixel of `target` is white; after any other exception
+    // (std::bad_alloc of the decoder's scratch) it holds what the decoder wrote.
     void decodeInto(Image& target);
 
     // Decodes into a new image; the pixels the file does not describe are white.

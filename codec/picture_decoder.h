@@ -8,7 +8,8 @@
 namespace lumivex {
 
 // One file's decoder after it has read the header: the picture's size is known, the pixels are
-// decoded on request. Implemented by BmpReader and JpegReader.
+// decoded on request. Implemented by each format's reader (BmpReader, JpegReader, PngReader,
+// TiffReader, NetpbmReader), which openDecoder picks.
 class PictureDecoder {
   public:
     virtual ~PictureDecoder() = default;

@@ -5,6 +5,7 @@
 #include "codec/png_reader.h"
 
 #include <spng.h>
+#include <cstring>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 #include "codec/over_white.h"
 #include "codec/packed_samples.h"
 #include "codec/unpacked_size_bound.h"
+#include "core/byte_size.h"
 
 namespace lumivex {
 
@@ -208,7 +210,7 @@ class RowConverter {
     void convert(const std::uint8_t* in, std::uint8_t* out, std::uint32_t first, std::uint32_t step,
                  std::uint32_t width, const std::string& path) const {
         for (std::uint32_t x = first; x < width; x += step) {
-            pixel(in, x, out + 3 * std::size_t{x}, path);
+            pixel(in, x, out + pixelBytes(x), path);
         }
     }
 
@@ -286,15 +288,17 @@ bool convertPlainRow(const Layout& layout, const std::uint8_t* in, std::uint8_t*
     }
     if (layout.colourType == SPNG_COLOR_TYPE_TRUECOLOR) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            out[3 * x] = in[3 * x + 2];
-            out[3 * x + 1] = in[3 * x + 1];
-            out[3 * x + 2] = in[3 * x];
+            const std::uint8_t* rgb = in + pixelBytes(x);
+            std::uint8_t* bgr = out + pixelBytes(x);
+            bgr[0] = rgb[2];
+            bgr[1] = rgb[1];
+            bgr[2] = rgb[0];
         }
         return true;
     }
     if (layout.colourType == SPNG_COLOR_TYPE_GRAYSCALE) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
+            std::memset(out + pixelBytes(x), in[x], 3);
         }
         return true;
     }

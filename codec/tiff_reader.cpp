@@ -15,6 +15,7 @@
 #include "codec/packed_samples.h"
 #include "codec/tiff_client.h"
 #include "codec/unpacked_size_bound.h"
+#include "core/byte_size.h"
 
 namespace lumivex {
 
@@ -258,7 +259,7 @@ class RowConverter {
 
     void convert(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out) const {
         for (std::uint32_t x = 0; x < count; ++x) {
-            pixel(in, x, out + 3 * std::size_t{x});
+            pixel(in, x, out + pixelBytes(x));
         }
     }
 
@@ -320,9 +321,11 @@ bool convertPlainRow(const TiffForm& form, const std::uint8_t* in, std::uint32_t
         return false;
     }
     for (std::uint32_t x = 0; x < count; ++x) {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
+        const std::uint8_t* rgb = in + pixelBytes(x);
+        std::uint8_t* bgr = out + pixelBytes(x);
+        bgr[0] = rgb[2];
+        bgr[1] = rgb[1];
+        bgr[2] = rgb[0];
     }
     return true;
 }
@@ -376,8 +379,7 @@ void decodeTiles(const TiffHandle& handle, const TiffForm& form, Image& target,
             const std::uint32_t columns = std::min(form.tileWidth, form.width - left);
             for (std::uint32_t r = 0; r < rows; ++r) {
                 const std::uint8_t* in = tile.data() + r * stride;
-                std::uint8_t* out =
-                    target.mutableRow(static_cast<int>(top + r)) + 3 * std::size_t{left};
+                std::uint8_t* out = target.mutableRow(static_cast<int>(top + r)) + pixelBytes(left);
                 if (!convertPlainRow(form, in, columns, out)) {
                     converter.convert(in, columns, out);
                 }

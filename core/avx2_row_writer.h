@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_size.h"
 #include "core/store_instructions.h"
 
 namespace lumivex::avx2 {
@@ -101,15 +102,15 @@ LUMIVEX_AVX2_INLINE void writePixelBlocks(std::uint8_t* target, int width, Store
             storeBlock(target, block(0));
         }
         for (; x + 32 <= width; x += 32) {
-            streamBlock(target + 3 * x, block(x));
+            streamBlock(target + pixelBytes(x), block(x));
         }
     } else {
         for (; x + 32 <= width; x += 32) {
-            storeBlock(target + 3 * x, block(x));
+            storeBlock(target + pixelBytes(x), block(x));
         }
     }
     if (x < width) {
-        storeBlock(target + 3 * (width - 32), block(width - 32));
+        storeBlock(target + pixelBytes(width - 32), block(width - 32));
     }
 }
 

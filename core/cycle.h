@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_size.h"
 #include "core/image.h"
 #include "core/store_instructions.h"
 
@@ -52,7 +53,7 @@ Image pointCycle(const Image& source, Image& spare, RowRule rule) {
 
 // Copies the border pixels of one interior row, which the neighbourhood variant never writes.
 inline void copyRowBorder(const std::uint8_t* source, std::uint8_t* target, int width) {
-    const std::size_t last = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    const std::size_t last = pixelBytes(width - 1);
     std::memcpy(target, source, Image::kBytesPerPixel);
     std::memcpy(target + last, source + last, Image::kBytesPerPixel);
 }

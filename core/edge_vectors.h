@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_size.h"
 #include "core/image.h"
 #include "core/wide_vectors.h"
 
@@ -67,7 +68,7 @@ struct EdgeVector {
 template <std::size_t N, bool kSobel>
 LUMIVEX_KERNEL_INLINE void edgeRow(const std::uint8_t* above, const std::uint8_t* row,
                                    const std::uint8_t* below, std::uint8_t* target, int width) {
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    const std::size_t end = pixelBytes(width - 1);
     const EdgeVector<N, kSobel> edge{above, row, below};
     forEachVector<N>(Image::kBytesPerPixel, end,
                      [&](std::size_t i) LUMIVEX_KERNEL_LAMBDA { store(target + i, edge(i)); });

@@ -1,10 +1,13 @@
-
+// The Sobel and Prewitt row kernels: a plain loop of the rule, AVX2 kernels of the four
+// differences, and AVX-512 ones from core/edge_vectors.h, the widest the processor runs chosen
+// at each call.
 
 #include "core/edges.h"
 
 #include <algorithm>
 
 #include "core/avx2_row_writer.h"
+#include "core/byte_size.h"
 #include "core/edge_vectors.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
@@ -22,7 +25,7 @@ LUMIVEX_KERNEL_INLINE std::uint8_t strongerEdge(std::int16_t vertical, std::int1
 LUMIVEX_KERNEL_INLINE void sobelRowPlain(const std::uint8_t* above, const std::uint8_t* row,
                                          const std::uint8_t* below, std::uint8_t* target, int width,
                                          StoreInstructions) {
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    const std::size_t end = pixelBytes(width - 1);
     for (std::size_t i = Image::kBytesPerPixel; i < end; ++i) {
         const auto vertical =
             static_cast<std::int16_t>((below[i - 3] - above[i - 3]) + 2 * (below[i] - above[i]) +
@@ -37,7 +40,7 @@ LUMIVEX_KERNEL_INLINE void sobelRowPlain(const std::uint8_t* above, const std::u
 LUMIVEX_KERNEL_INLINE void prewittRowPlain(const std::uint8_t* above, const std::uint8_t* row,
                                            const std::uint8_t* below, std::uint8_t* target,
                                            int width, StoreInstructions) {
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    const std::size_t end = pixelBytes(width - 1);
     for (std::size_t i = Image::kBytesPerPixel; i < end; ++i) {
         const auto vertical = static_cast<std::int16_t>(
             (below[i - 3] - above[i - 3]) + (below[i] - above[i]) + (below[i + 3] - above[i + 3]));
@@ -115,7 +118,7 @@ constexpr int kAvx2Width = 13;
 template <bool kSobel>
 LUMIVEX_AVX2_INLINE void edgeRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
                                      const std::uint8_t* below, std::uint8_t* target, int width) {
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    const std::size_t end = pixelBytes(width - 1);
     avx2::writeBytes(target, Image::kBytesPerPixel, end, StoreInstructions::Cached,
                      EdgeVector<kSobel>{above, row, below});
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/byte_size.h"
 #include "core/image.h"
 #include "core/median_vectors.h"
 #include "core/vector_clones.h"
@@ -51,7 +52,7 @@ void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint
                 const std::uint8_t* below, std::size_t i) {
     const std::uint8_t* rows[3] = {above, row, below};
     for (int k = 0; k < 9; ++k) {
-        window[k] = rows[k / 3][i + static_cast<std::size_t>(k % 3) * 3 - 3];
+        window[k] = rows[k / 3][i + pixelBytes(k % 3) - 3];
     }
 }
 
@@ -61,7 +62,7 @@ void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint
 LUMIVEX_KERNEL_INLINE void medianRowPlain(const std::uint8_t* above, const std::uint8_t* row,
                                           const std::uint8_t* below, std::uint8_t* target,
                                           int width, StoreInstructions) {
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    const std::size_t end = pixelBytes(width - 1);
     std::uint8_t low[kChunkBytes + 6];
     std::uint8_t middle[kChunkBytes + 6];
     std::uint8_t high[kChunkBytes + 6];
@@ -177,7 +178,7 @@ void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row
                               const std::uint8_t* below, std::uint8_t* target, int width,
                               StoreInstructions) {
     for (int x = 1; x < width - 1; ++x) {
-        const std::size_t blue = static_cast<std::size_t>(x) * Image::kBytesPerPixel;
+        const std::size_t blue = pixelBytes(x);
         fillWindow(MedianWindowR, above, row, below, blue + 2);
         SelectionSort(MedianWindowR.data(), 8);
         target[blue + 2] = static_cast<std::uint8_t>(MedianWindowR[4]);

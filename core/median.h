@@ -7,8 +7,9 @@
 
 namespace lumivex {
 
-// Scratch windows of the median filter, one a channel: index k holds the sample at row offset
-// k / 3 - 1 and column offset k % 3 - 1 from the centre.
+// Scratch windows of medianRowBySelectionSort, one a channel (medianRow, the filter the commands
+// run, needs none): index k holds the sample at row offset k / 3 - 1 and column offset
+// k % 3 - 1 from the centre.
 using MedianWindow = std::array<std::int32_t, 9>;
 extern MedianWindow MedianWindowR;
 extern MedianWindow MedianWindowG;

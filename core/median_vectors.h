@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_size.h"
 #include "core/image.h"
 #include "core/median.h"
 #include "core/wide_vectors.h"
@@ -57,7 +58,7 @@ LUMIVEX_KERNEL_INLINE void medianRow(const std::uint8_t* above, const std::uint8
         const Bytes<N> c = load<N>(below + i);
         return sortColumn(min(b, c), max(b, c), load<N>(above + i));
     };
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    const std::size_t end = pixelBytes(width - 1);
     forEachVector<N>(Image::kBytesPerPixel, end, [&](std::size_t i) LUMIVEX_KERNEL_LAMBDA {
         store(target + i, mergeColumns(column(i - 3), column(i), column(i + 3)));
     });
@@ -81,7 +82,7 @@ LUMIVEX_KERNEL_INLINE void medianRowPair(const MedianRows::Rows& rows, std::uint
         return Pair{sortColumn(smaller, larger, load<N>(rows.above + i)),
                     sortColumn(smaller, larger, load<N>(rows.belowNext + i))};
     };
-    const std::size_t end = static_cast<std::size_t>(width - 1) * Image::kBytesPerPixel;
+    const std::size_t end = pixelBytes(width - 1);
     forEachVector<N>(Image::kBytesPerPixel, end, [&](std::size_t i) LUMIVEX_KERNEL_LAMBDA {
         const Pair left = columns(i - 3);
         const Pair centre = columns(i);

@@ -1,6 +1,7 @@
 #include "core/morphology.h"
 
 #include "core/avx2_pixels.h"
+#include "core/byte_size.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
 
@@ -12,9 +13,10 @@ namespace {
 LUMIVEX_KERNEL_INLINE void classifyPlain(const std::uint8_t* row, std::uint8_t* white,
                                          std::uint8_t* black, int width) {
     for (int x = 0; x < width; ++x) {
-        const std::uint8_t b = row[3 * x];
-        const std::uint8_t g = row[3 * x + 1];
-        const std::uint8_t r = row[3 * x + 2];
+        const std::uint8_t* pixel = row + pixelBytes(x);
+        const std::uint8_t b = pixel[0];
+        const std::uint8_t g = pixel[1];
+        const std::uint8_t r = pixel[2];
         white[x] = (b & g & r) == 255 ? 0xFF : 0;
         black[x] = (b | g | r) == 0 ? 0xFF : 0;
     }
@@ -38,9 +40,11 @@ LUMIVEX_KERNEL_INLINE void morphRowPlain(const MorphRow& m, std::uint8_t* target
             m.from[x] & (m.to[x - 1] | m.to[x + 1] | m.toAbove[x] | m.toBelow[x]);
         const std::uint8_t set = changing & m.toLevel;
         const auto keep = static_cast<std::uint8_t>(~changing);
-        target[3 * x] = static_cast<std::uint8_t>((m.row[3 * x] & keep) | set);
-        target[3 * x + 1] = static_cast<std::uint8_t>((m.row[3 * x + 1] & keep) | set);
-        target[3 * x + 2] = static_cast<std::uint8_t>((m.row[3 * x + 2] & keep) | set);
+        const std::uint8_t* in = m.row + pixelBytes(x);
+        std::uint8_t* out = target + pixelBytes(x);
+        out[0] = static_cast<std::uint8_t>((in[0] & keep) | set);
+        out[1] = static_cast<std::uint8_t>((in[1] & keep) | set);
+        out[2] = static_cast<std::uint8_t>((in[2] & keep) | set);
     }
 }
 
@@ -65,7 +69,7 @@ LUMIVEX_AVX2 void classifyAvx2(const std::uint8_t* row, std::uint8_t* white, std
         return;
     }
     const auto classifyBlock = [&](int x) LUMIVEX_AVX2_LAMBDA {
-        const avx2::PixelWords pixels = avx2::loadPixelWords(row + 3 * x);
+        const avx2::PixelWords pixels = avx2::loadPixelWords(row + pixelBytes(x));
         const __m256i allOnes = _mm256_set1_epi32(-1);
         const __m256i fourthByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
         __m256i isWhite[4];
@@ -117,7 +121,7 @@ LUMIVEX_AVX2 void morphRowAvx2(const MorphRow& m, std::uint8_t* target, int widt
         const avx2::PixelBlock spread = avx2::spreadToPixels(changing);
         avx2::PixelBlock out;
         for (int k = 0; k < 3; ++k) {
-            const __m256i source = load(m.row + 3 * x + 32 * k);
+            const __m256i source = load(m.row + pixelBytes(x) + 32 * k);
             out.bytes[k] = _mm256_or_si256(_mm256_andnot_si256(spread.bytes[k], source),
                                            _mm256_and_si256(spread.bytes[k], toLevel));
         }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/avx2_pixels.h"
+#include "core/byte_size.h"
 #include "core/gray_value.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
@@ -37,8 +38,8 @@ LUMIVEX_KERNEL_INLINE void withFixups(const std::uint8_t* source, std::uint8_t* 
     alignas(8) std::uint8_t flags[kChunkPixels + 8];
     for (int start = 0; start < width; start += kChunkPixels) {
         const int count = std::min(kChunkPixels, width - start);
-        const std::uint8_t* in = source + 3 * start;
-        std::uint8_t* out = target + 3 * start;
+        const std::uint8_t* in = source + pixelBytes(start);
+        std::uint8_t* out = target + pixelBytes(start);
         rule(in, out, flags, count);
         std::memset(flags + count, 0, 8);
         for (int x = 0; x < count; x += 8) {
@@ -46,7 +47,7 @@ LUMIVEX_KERNEL_INLINE void withFixups(const std::uint8_t* source, std::uint8_t* 
             std::memcpy(&word, flags + x, sizeof word);
             for (int k = x; word != 0 && k < x + 8; ++k) {
                 if (flags[k] != 0) {
-                    fix(in + 3 * k, out + 3 * k);
+                    fix(in + pixelBytes(k), out + pixelBytes(k));
                 }
             }
         }
@@ -61,11 +62,12 @@ LUMIVEX_KERNEL_INLINE void grayRowPlain(const std::uint8_t* source, std::uint8_t
         [](const std::uint8_t* in, std::uint8_t* out, std::uint8_t* flags, int count) {
             // Integer rounding of the hundredfold sum: exact but on the halfway pixels.
             for (int x = 0; x < count; ++x) {
-                const auto sum = static_cast<std::uint16_t>(
-                    30 * in[3 * x + 2] + 59 * in[3 * x + 1] + 11 * in[3 * x] + 50);
+                const std::uint8_t* pixel = in + pixelBytes(x);
+                const auto sum =
+                    static_cast<std::uint16_t>(30 * pixel[2] + 59 * pixel[1] + 11 * pixel[0] + 50);
                 const auto level = static_cast<std::uint16_t>(sum / 100);
                 flags[x] = static_cast<std::uint16_t>(sum - 100 * level) == 0;
-                setPixel(out + 3 * x, static_cast<std::uint8_t>(level));
+                setPixel(out + pixelBytes(x), static_cast<std::uint8_t>(level));
             }
         },
         [&halfway](const std::uint8_t* in, std::uint8_t* out) {
@@ -81,10 +83,11 @@ LUMIVEX_KERNEL_INLINE void thresholdRowPlain(const std::uint8_t* source, std::ui
         source, target, width,
         [limit](const std::uint8_t* in, std::uint8_t* out, std::uint8_t* flags, int count) {
             for (int x = 0; x < count; ++x) {
-                const auto sum = static_cast<std::int16_t>(30 * in[3 * x + 2] + 59 * in[3 * x + 1] +
-                                                           11 * in[3 * x]);
+                const std::uint8_t* pixel = in + pixelBytes(x);
+                const auto sum =
+                    static_cast<std::int16_t>(30 * pixel[2] + 59 * pixel[1] + 11 * pixel[0]);
                 flags[x] = sum == limit;
-                setPixel(out + 3 * x, sum > limit ? 255 : 0);
+                setPixel(out + pixelBytes(x), sum > limit ? 255 : 0);
             }
         },
         [&halfway, threshold](const std::uint8_t* in, std::uint8_t* out) {
@@ -94,7 +97,7 @@ LUMIVEX_KERNEL_INLINE void thresholdRowPlain(const std::uint8_t* source, std::ui
 
 LUMIVEX_KERNEL_INLINE void invertRowPlain(const std::uint8_t* source, std::uint8_t* target,
                                           int width, StoreInstructions) {
-    const std::size_t bytes = static_cast<std::size_t>(width) * Image::kBytesPerPixel;
+    const std::size_t bytes = pixelBytes(width);
     for (std::size_t i = 0; i < bytes; ++i) {
         target[i] = static_cast<std::uint8_t>(~source[i]);
     }
@@ -155,7 +158,7 @@ LUMIVEX_AVX2_INLINE unsigned halfwayRoundingUp(const std::uint8_t* in, unsigned 
     unsigned up = 0;
     for (; halfwayPixels != 0; halfwayPixels &= halfwayPixels - 1) {
         const int k = __builtin_ctz(halfwayPixels);
-        const std::uint8_t* pixel = in + 3 * k;
+        const std::uint8_t* pixel = in + pixelBytes(k);
         up |= halfwayRoundsUp(halfway, pixel[2], pixel[1], pixel[0]) << k;
     }
     return up;
@@ -217,7 +220,7 @@ LUMIVEX_AVX2_INLINE void runBlockLevels(const std::uint8_t* source, GrayRun& run
     const int x = 32 * block;
     const int from = std::min(x, run.count - 32);
     const unsigned halfway =
-        blockLevels(source + 3 * (run.start + from), run.levels + from) >> (x - from);
+        blockLevels(source + pixelBytes(run.start + from), run.levels + from) >> (x - from);
     run.halfway[block] = halfway;
 }
 
@@ -233,13 +236,13 @@ LUMIVEX_AVX2_INLINE void settleHalfway(const std::uint8_t* source, GrayRun& run,
             _mm256_castsi256_ps(_mm256_cmpeq_epi32(words, _mm256_setzero_si256()))));
     };
     const std::uint32_t runWords = (std::uint32_t{1} << run.blocks()) - 1;
-    const std::uint8_t* in = source + 3 * run.start;
+    const std::uint8_t* in = source + pixelBytes(run.start);
     for (std::uint32_t words = runWords & ~(emptyWords(0) | emptyWords(8) << 8); words != 0;
          words &= words - 1) {
         const int w = __builtin_ctz(words);
         for (std::uint32_t bits = run.halfway[w]; bits != 0; bits &= bits - 1) {
             const int x = 32 * w + __builtin_ctz(bits);
-            const std::uint8_t* pixel = in + 3 * x;
+            const std::uint8_t* pixel = in + pixelBytes(x);
             run.levels[x] = static_cast<std::uint8_t>(
                 run.levels[x] - 1 + halfwayRoundsUp(table, pixel[2], pixel[1], pixel[0]));
         }
@@ -272,7 +275,7 @@ LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, 
         // source and writing the target overlap.
         int block = 0;
         const GrayRun& written = *current;
-        avx2::writePixelBlocks(target + 3 * written.start, written.count, stores,
+        avx2::writePixelBlocks(target + pixelBytes(written.start), written.count, stores,
                                [&](int x) LUMIVEX_AVX2_LAMBDA {
                                    if (block < comingBlocks) {
                                        runBlockLevels(source, *coming, block++);
@@ -299,7 +302,7 @@ LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* tar
     const __m256i limit = _mm256_set1_epi16(thresholdLimit(threshold));
     const HalfwayTable& halfway = halfwayTable();
     avx2::writePixelBlocks(target, width, stores, [&](int x) LUMIVEX_AVX2_LAMBDA {
-        const std::uint8_t* in = source + 3 * x;
+        const std::uint8_t* in = source + pixelBytes(x);
         const HundredfoldSums sums = hundredfoldSums(in);
         __m256i white = _mm256_packs_epi16(_mm256_cmpgt_epi16(sums.first, limit),
                                            _mm256_cmpgt_epi16(sums.second, limit));
@@ -316,7 +319,7 @@ LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* tar
 
 LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
                                 StoreInstructions stores) {
-    const std::size_t bytes = static_cast<std::size_t>(width) * Image::kBytesPerPixel;
+    const std::size_t bytes = pixelBytes(width);
     if (bytes < 32) {
         invertRowPlain(source, target, width, stores);
         return;

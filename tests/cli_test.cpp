@@ -21,6 +21,7 @@
 #include "codec/tiff_writer.h"
 #include "core/command.h"
 #include "core/version.h"
+#include "tests/bmp_in_memory.h"
 #include "tests/codec_scratch_folder.h"
 #include "tests/jpeg_in_memory.h"
 #include "tests/test_images.h"
@@ -60,7 +61,7 @@ class CliTest : public ::testing::Test {
 
     // Runs the program with standard input from `stdinFile` (else /dev/null).
     Outcome run(const std::vector<std::string>& arguments, const std::string& stdinFile = {}) {
-        std::string command = "'" LUMIVEX_CLI "'";
+        std::string command = shellPrefix_ + "'" LUMIVEX_CLI "'";
         for (const std::string& argument : arguments) {
             command += " '" + argument + "'";
         }
@@ -78,6 +79,7 @@ class CliTest : public ::testing::Test {
 
     ScratchFolder folder_;
     const Image input_ = randomImage(13, 7, 5);
+    std::string shellPrefix_;  // shell commands before the program's, such as a ulimit
 };
 
 TEST_F(CliTest, RunsEachOperationOnTheResultOfTheOneBeforeAndWritesTheSameBytesAsTheWriters) {
@@ -519,6 +521,60 @@ TEST_F(CliTest, BatchOutputsThatClashOrReplaceAnInputAreRefusedBeforeAnyWork) {
     }
     EXPECT_EQ(folder_.names(), (std::vector<std::string>{"in.bmp", "in.jpeg", "sub"}));
     EXPECT_EQ(readImage(folder_.file("in.bmp")), input_);
+}
+
+// 760,000,000 pixels a row, a 6 MB file of runs of 255 pixels: the reader refuses it at its
+// header, and the batch goes on.
+TEST_F(CliTest, BatchGoesOnPastAPictureWithASideLongerThanAnyReaderTakes) {
+    constexpr int kWidth = 760'000'000;
+    Bytes runs;
+    for (int x = 0; x < kWidth; x += 255) {
+        runs.insert(runs.end(), {static_cast<std::uint8_t>(std::min(255, kWidth - x)), 1});
+    }
+    runs.insert(runs.end(), {0, 1});  // end of bitmap
+    testing::writeBytes(folder_.file("wide.bmp"), testing::runLengthBmp(kWidth, 1, runs));
+    const std::string dir = folder_.file("out");
+    const Outcome outcome =
+        run({"--out-dir", dir, "--ops", "gray", folder_.file("wide.bmp"), folder_.file("in.bmp")});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("wide.bmp\" is 760000000 x 1 pixels; a side may be at most "
+                               "16777216 pixels\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("1 of 2 pictures written"), std::string::npos) << outcome.err;
+    EXPECT_EQ(readImage(dir + "/in.bmp"), apply(Command::Gray, input_));
+}
+
+// Under an address-space limit of 1 GiB pictures may take 512 MiB; in a batch, whose pictures
+// hold twice their bytes at most, all of them together 512 MiB. The files declare pictures in
+// their headers only: one the bound admits goes on to fail for its missing pixels.
+TEST_F(CliTest, TheMemoryBoundKeepsToTheAddressSpaceLimitAndABatchToOneBudget) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+    testing::writeBytes(folder_.file("610MiB.pbm"), bytesOf("P4\n16384 13000\n"));
+    testing::writeBytes(folder_.file("343MiB.pbm"), bytesOf("P4\n12000 10000\n"));
+    shellPrefix_ = "ulimit -v 1048576 && ";
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {{folder_.file("610MiB.pbm"), folder_.file("out.ppm")},
+         "610MiB.pbm\" is 16384 x 13000 pixels and would need 610 MiB; pictures may take at most "
+         "512 MiB\n"},
+        {{folder_.file("343MiB.pbm"), folder_.file("out.ppm")},
+         "343MiB.pbm\" ends after 0 of 15000000 bytes of pixels\n"},
+        {{"--out-dir", folder_.file("out"), folder_.file("343MiB.pbm")},
+         "343MiB.pbm\" is 12000 x 10000 pixels and would need 344 MiB; pictures may take at most "
+         "256 MiB\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find(c.failure), std::string::npos) << outcome.err;
+    }
 }
 
 }  // namespace
