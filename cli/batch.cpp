@@ -4,23 +4,32 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "cli/interruption.h"
 #include "cli/picture_files.h"
 #include "cli/progress.h"
 #include "codec/codec_error.h"
+#include "codec/commit_group.h"
 #include "codec/file_extension.h"
 
 namespace lumivex::cli {
 
 namespace {
+
+// How long a written picture may wait to be synced and renamed into place with the ones written
+// after it: one file system sync for them all costs a fraction of one fsync each.
+constexpr auto kCommitDelay = std::chrono::seconds(1);
 
 struct Job {
     std::string input;
@@ -123,9 +132,24 @@ int runBatch(const CommandLine& line) {
     }
 
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
+    CommitGroup commits(kCommitDelay);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
+    const auto reportCommits = [&](const std::vector<CodecError>& errors) {
+        for (const CodecError& error : errors) {
+            ++failures;
+            progress.failedLater(describe(error));
+        }
+    };
+    const auto summary = [&] {
+        const std::size_t failed = failures;
+        const std::string written = std::to_string(commits.committed()) + " of " +
+                                    std::to_string(jobs.size()) + " pictures written to " +
+                                    quoted(displayPath(line.outDir));
+        return failed == 0 ? written : written + ", " + std::to_string(failed) + " failed";
+    };
     const auto work = [&] {
+        const CommitGroup::Use use(commits);
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             const std::string failure = process(jobs[i], line.steps);
             if (failure.empty()) {
@@ -134,8 +158,14 @@ int runBatch(const CommandLine& line) {
                 ++failures;
                 progress.failed(failure);
             }
+            reportCommits(commits.commitDue());
         }
     };
+    std::optional<InterruptionReport> interruption;
+    interruption.emplace([&](int signal) {
+        reportCommits(commits.close());
+        progress.finish(summary() + "; interrupted by SIG" + sigabbrev_np(signal), true);
+    });
     // This thread is one of the workers, so a batch runs even when no thread can be started.
     std::vector<std::thread> workers;
     const std::size_t workerCount = std::min<std::size_t>(line.jobs, jobs.size());
@@ -150,14 +180,12 @@ int runBatch(const CommandLine& line) {
     for (std::thread& worker : workers) {
         worker.join();
     }
+    reportCommits(commits.close());
+    interruption.reset();
 
-    const std::size_t failed = failures;
-    const std::string written = std::to_string(jobs.size() - failed) + " of " +
-                                std::to_string(jobs.size()) + " pictures written to " +
-                                quoted(displayPath(line.outDir));
-    progress.finish(failed == 0 ? written : written + ", " + std::to_string(failed) + " failed",
-                    failed != 0);
-    return failed == 0 ? 0 : kExitFailure;
+    const bool failed = failures != 0;
+    progress.finish(summary(), failed);
+    return failed ? kExitFailure : 0;
 }
 
 }  // namespace lumivex::cli

@@ -12,10 +12,20 @@ Progress::Progress(std::size_t total, bool terminal)
 
 void Progress::failed(const std::string& line) {
     std::lock_guard lock(mutex_);
-    clearLine();
-    std::fprintf(stderr, "lumivex-cli: %s\n", line.c_str());
+    printLine(line);
     ++done_;
     draw();
+}
+
+void Progress::failedLater(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    printLine(line);
+    draw();
+}
+
+void Progress::printLine(const std::string& line) {
+    clearLine();
+    std::fprintf(stderr, "lumivex-cli: %s\n", line.c_str());
 }
 
 void Progress::succeeded() {

@@ -15,6 +15,8 @@ class Progress {
     Progress(std::size_t total, bool terminal);
 
     void failed(const std::string& line);
+    // A failure line for a file already counted as done (its output could not be put in place).
+    void failedLater(const std::string& line);
     void succeeded();
 
     // Ends the progress line; then prints `summary` when `always`, or on a terminal.
@@ -23,6 +25,7 @@ class Progress {
   private:
     void advance();
     void draw();
+    void printLine(const std::string& line);
     void clearLine();
 
     std::mutex mutex_;
