@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "app/VistrelMainUnit.h"
+#include "codec/temporary_files.h"
 #include "core/version.h"
 #include "gui/application.h"
 #include "select/ImageFileSelect.h"
@@ -14,6 +15,8 @@ int main(int argc, char* argv[]) {
             return 0;
         }
     }
+    // Before Qt starts its threads: a Save As that a signal interrupts leaves no temporary file.
+    lumivex::handleTerminatingSignals();
     // The window scales itself from its design density, and the views show one screen pixel per
     // image pixel; Qt's own device-pixel scaling would enlarge the images on a dense screen.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
