@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -30,6 +31,9 @@ namespace {
 // How long a written picture may wait to be synced and renamed into place with the ones written
 // after it: one file system sync for them all costs a fraction of one fsync each.
 constexpr auto kCommitDelay = std::chrono::seconds(1);
+// Set, each picture is synced on its own as the single-file form does: for the benchmark that
+// weighs the two (bench/durability.sh).
+constexpr const char* kSyncEachPicture = "LUMIVEX_BENCH_SYNC_EACH";
 
 struct Job {
     std::string input;
@@ -133,7 +137,9 @@ int runBatch(const CommandLine& line) {
 
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
     CommitGroup commits(kCommitDelay);
+    const bool syncEach = std::getenv(kSyncEachPicture) != nullptr;
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> succeeded{0};
     std::atomic<std::size_t> failures{0};
     const auto reportCommits = [&](const std::vector<CodecError>& errors) {
         for (const CodecError& error : errors) {
@@ -143,16 +149,20 @@ int runBatch(const CommandLine& line) {
     };
     const auto summary = [&] {
         const std::size_t failed = failures;
-        const std::string written = std::to_string(commits.committed()) + " of " +
-                                    std::to_string(jobs.size()) + " pictures written to " +
-                                    quoted(displayPath(line.outDir));
+        const std::size_t done = syncEach ? succeeded.load() : commits.committed();
+        const std::string written = std::to_string(done) + " of " + std::to_string(jobs.size()) +
+                                    " pictures written to " + quoted(displayPath(line.outDir));
         return failed == 0 ? written : written + ", " + std::to_string(failed) + " failed";
     };
     const auto work = [&] {
-        const CommitGroup::Use use(commits);
+        std::optional<CommitGroup::Use> use;
+        if (!syncEach) {
+            use.emplace(commits);
+        }
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             const std::string failure = process(jobs[i], line.steps);
             if (failure.empty()) {
+                ++succeeded;
                 progress.succeeded();
             } else {
                 ++failures;
