@@ -12,6 +12,9 @@ Progress::Progress(std::size_t total, bool terminal)
 
 void Progress::failed(const std::string& line) {
     std::lock_guard lock(mutex_);
+    if (finished_) {
+        return;
+    }
     printLine(line);
     ++done_;
     draw();
@@ -19,6 +22,9 @@ void Progress::failed(const std::string& line) {
 
 void Progress::failedLater(const std::string& line) {
     std::lock_guard lock(mutex_);
+    if (finished_) {
+        return;
+    }
     printLine(line);
     draw();
 }
@@ -30,12 +36,16 @@ void Progress::printLine(const std::string& line) {
 
 void Progress::succeeded() {
     std::lock_guard lock(mutex_);
+    if (finished_) {
+        return;
+    }
     ++done_;
     draw();
 }
 
 void Progress::finish(const std::string& summary, bool always) {
     std::lock_guard lock(mutex_);
+    finished_ = true;
     clearLine();
     if (always || terminal_) {
         std::fprintf(stderr, "lumivex-cli: %s\n", summary.c_str());

@@ -19,7 +19,8 @@ class Progress {
     void failedLater(const std::string& line);
     void succeeded();
 
-    // Ends the progress line; then prints `summary` when `always`, or on a terminal.
+    // Ends the progress line; then prints `summary` when `always`, or on a terminal. What
+    // workers report afterwards, while a signal ends the batch, is not shown.
     void finish(const std::string& summary, bool always);
 
   private:
@@ -32,6 +33,7 @@ class Progress {
     const std::size_t total_;
     const bool terminal_;
     std::size_t done_ = 0;
+    bool finished_ = false;
     const std::chrono::steady_clock::time_point start_;
 };
 
