@@ -141,6 +141,7 @@ int runBatch(const CommandLine& line) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> succeeded{0};
     std::atomic<std::size_t> failures{0};
+    std::atomic<bool> interrupted{false};  // what fails from then on is the signal's doing
     const auto reportCommits = [&](const std::vector<CodecError>& errors) {
         for (const CodecError& error : errors) {
             ++failures;
@@ -164,7 +165,7 @@ int runBatch(const CommandLine& line) {
             if (failure.empty()) {
                 ++succeeded;
                 progress.succeeded();
-            } else {
+            } else if (!interrupted) {
                 ++failures;
                 progress.failed(failure);
             }
@@ -173,6 +174,8 @@ int runBatch(const CommandLine& line) {
     };
     std::optional<InterruptionReport> interruption;
     interruption.emplace([&](int signal) {
+        interrupted = true;
+        next = jobs.size();  // no picture starts any more
         reportCommits(commits.close());
         progress.finish(summary() + "; interrupted by SIG" + sigabbrev_np(signal), true);
     });

@@ -1,5 +1,8 @@
 #include "cli/interruption.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -12,6 +15,7 @@ namespace {
 
 constexpr int kSignalExitBase = 128;
 
+std::atomic<bool> ending{false};
 std::mutex reportMutex;
 std::function<void(int)> report;
 
@@ -22,6 +26,7 @@ constexpr const char* kStopAtTemporaryFile = "LUMIVEX_TEST_STOP_AT_TEMPORARY_FIL
 
 void endOnTerminatingSignals() {
     handleTerminatingSignals([](int signal) {
+        ending = true;
         {
             const std::lock_guard lock(reportMutex);
             if (report) {
@@ -34,6 +39,15 @@ void endOnTerminatingSignals() {
     if (const char* ordinal = std::getenv(kStopAtTemporaryFile)) {
         stopAtTemporaryFile(static_cast<unsigned>(std::strtoul(ordinal, nullptr, 10)));
     }
+}
+
+int unlessEnding(int status) {
+    if (ending) {
+        for (;;) {
+            pause();  // the signals are blocked here; their thread ends the process
+        }
+    }
+    return status;
 }
 
 InterruptionReport::InterruptionReport(std::function<void(int)> lastWords) {

@@ -10,6 +10,10 @@ namespace lumivex::cli {
 // first in main, before any thread starts.
 void endOnTerminatingSignals();
 
+// `status`, or never returns when a terminating signal is ending the process: main returns
+// through it so that the exit status says the signal even when the work ended meanwhile.
+int unlessEnding(int status);
+
 // While one lives, a terminating signal calls `lastWords(signal)` first, from the thread that
 // handles the signals; the batch's own threads go on meanwhile.
 class InterruptionReport {

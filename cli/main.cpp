@@ -60,12 +60,7 @@ int run(const CommandLine& line) {
     return kExitFailure;
 }
 
-}  // namespace
-}  // namespace lumivex::cli
-
-int main(int argc, char** argv) {
-    using namespace lumivex::cli;
-    endOnTerminatingSignals();
+int runTool(int argc, char** argv) {
     try {
         return run(parseCommandLine(argc, argv));
     } catch (const UsageError& error) {
@@ -80,4 +75,13 @@ int main(int argc, char** argv) {
         std::cerr << "lumivex-cli: " << error.what() << '\n';
         return kExitFailure;
     }
+}
+
+}  // namespace
+}  // namespace lumivex::cli
+
+int main(int argc, char** argv) {
+    using namespace lumivex::cli;
+    endOnTerminatingSignals();
+    return unlessEnding(runTool(argc, argv));
 }

@@ -27,6 +27,10 @@ std::set<int> syncFileSystems(const std::set<int>& folders) {
     std::set<dev_t> synced;
     std::set<int> failed;
     for (const int fd : folders) {
+        if (fd < 0) {
+            failed.insert(fd);
+            continue;
+        }
         struct stat status {};
         if (fstat(fd, &status) == 0 && synced.count(status.st_dev) != 0) {
             continue;
@@ -40,8 +44,7 @@ std::set<int> syncFileSystems(const std::set<int>& folders) {
     return failed;
 }
 
-}  // namespace
-
+// fsync of the closed file at `path`: 0 or errno's reason.
 int syncFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -51,6 +54,8 @@ int syncFile(const std::string& path) {
     close(fd);
     return result;
 }
+
+}  // namespace
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -72,7 +77,9 @@ CommitGroup::~CommitGroup() {
         discard(file);
     }
     for (const auto& [folder, fd] : folders_) {
-        ::close(fd);
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 
@@ -89,16 +96,13 @@ CommitGroup* CommitGroup::current() {
 bool CommitGroup::add(PendingFile file) {
     const std::lock_guard lock(pendingMutex_);
     if (closed_) {
-        errno = ECANCELED;
         return false;
     }
     const std::string folder = folderOf(file.path);
     if (folders_.count(folder) == 0) {
-        const int fd = openFolder(folder);
-        if (fd < 0) {
-            return false;
-        }
-        folders_.emplace(folder, fd);
+        // -1 for a folder that cannot be opened (one the user may write but not read): its
+        // files are then synced one by one, and the folder not at all.
+        folders_.emplace(folder, openFolder(folder));
     }
     if (pending_.empty()) {
         oldest_ = std::chrono::steady_clock::now();
@@ -188,6 +192,9 @@ std::vector<CodecError> CommitGroup::commit(std::vector<PendingFile> files) {
     }
     std::map<int, int> folderFailures;  // folder descriptor to errno's reason
     for (const int folder : renamedIn) {
+        if (folder < 0) {
+            continue;
+        }
         if (const int reason = syncFolder(folder); reason != 0) {
             folderFailures.emplace(folder, reason);
         }

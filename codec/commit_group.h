@@ -21,9 +21,6 @@ int openFolder(const std::string& folder);
 // system that cannot sync folders (EINVAL) counts as done.
 int syncFolder(int fd);
 
-// fsync of the closed file at `path`: 0 or errno's reason.
-int syncFile(const std::string& path);
-
 // A file that ReplacingFile has written and closed but not yet synced nor renamed into place.
 struct PendingFile {
     std::string temporaryPath;
@@ -59,8 +56,8 @@ class CommitGroup {
     // The group of this thread's Use, or null.
     static CommitGroup* current();
 
-    // Takes `file` into the next group; false (errno set) when the group has been closed or its
-    // folder cannot be opened, and the caller commits the file itself.
+    // Takes `file` into the next group; false once the group is closed, as when a signal ends
+    // the batch: the file is then not put in place.
     bool add(PendingFile file);
 
     // Commits the pending files if the oldest has waited long enough and no other thread is

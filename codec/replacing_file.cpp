@@ -186,17 +186,15 @@ void ReplacingFile::commit() {
         closeStream(false);  // a pipe or a device: nothing to sync or rename
         return;
     }
-    CommitGroup* group = CommitGroup::current();
-    closeStream(group == nullptr);
-    if (group != nullptr) {
-        if (group->add({temporaryPath_, path_, shownPath_})) {
-            temporaryPath_.clear();  // the group's now
-            return;
+    if (CommitGroup* group = CommitGroup::current()) {
+        closeStream(false);
+        if (!group->add({temporaryPath_, path_, shownPath_})) {
+            failWrite(ECANCELED);
         }
-        if (const int reason = syncFile(temporaryPath_); reason != 0) {
-            failWrite(reason);
-        }
+        temporaryPath_.clear();  // the group's now
+        return;
     }
+    closeStream(true);
     if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) {
         throw cannotCreateError(shownPath_, errno);
     }

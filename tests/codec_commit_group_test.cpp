@@ -111,16 +111,21 @@ TEST_F(CommitGroupTest, AGroupIsCommittedOnceItsOldestFileHasWaited) {
     expectBothInPlace();
 }
 
-// After close(), as when a signal ends a batch, each writer syncs and renames its own file.
-TEST_F(CommitGroupTest, AClosedGroupLeavesEachFileToItsWriter) {
+// After close(), as when a signal ends a batch, a file finished too late is not put in place:
+// the batch has told how many it wrote.
+TEST_F(CommitGroupTest, AClosedGroupTakesNoMoreFilesAndLeavesNone) {
     CommitGroup group(kNever);
     EXPECT_TRUE(group.close().empty());
-    writeBoth(group);
+    const CommitGroup::Use use(group);
+    try {
+        writeBmp(randomImage(5, 4, 1), watchedTargets[0]);
+        ADD_FAILURE() << "written";
+    } catch (const CodecError& error) {
+        EXPECT_EQ(error.what(),
+                  "Cannot write file \"" + watchedTargets[0] + "\". Operation canceled");
+    }
     EXPECT_EQ(group.committed(), 0u);
-    ASSERT_EQ(syncs.size(), 4u);
-    EXPECT_EQ(syncs[0].kind, Sync::File);
-    EXPECT_EQ(syncs[1].kind, Sync::Folder);
-    expectBothInPlace();
+    EXPECT_TRUE(folder_.names().empty());
 }
 
 TEST_F(CommitGroupTest, WhatIsNeverCommittedIsRemoved) {
