@@ -71,13 +71,20 @@ std::string followLinks(const std::string& path) {
                           "It is another user's symbolic link in a shared folder, "
                           "which is not followed");
         }
-        char target[PATH_MAX];
-        const ssize_t length = readlink(file.c_str(), target, sizeof target);
-        if (length < 0 || static_cast<std::size_t>(length) == sizeof target) {
+        // A pipe or a device is opened through the link, which may be one of /proc's that
+        // name no path (/dev/stdout, /dev/fd/N).
+        struct stat target {};
+        if (stat(file.c_str(), &target) == 0 &&
+            (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode))) {
+            return file;
+        }
+        char next[PATH_MAX];
+        const ssize_t length = readlink(file.c_str(), next, sizeof next);
+        if (length < 0 || static_cast<std::size_t>(length) == sizeof next) {
             throw cannotCreateError(path, length < 0 ? errno : ENAMETOOLONG);
         }
-        const std::string next(target, static_cast<std::size_t>(length));
-        file = next.front() == '/' ? next : folder + next;
+        const std::string linked(next, static_cast<std::size_t>(length));
+        file = linked.front() == '/' ? linked : folder + linked;
     }
     throw cannotCreateError(path, ELOOP);
 }

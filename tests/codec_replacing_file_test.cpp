@@ -159,6 +159,22 @@ TEST(ReplacingFileTest, ANamedPipeOrADeviceIsWrittenInPlace) {
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"file.bmp", "pipe.bmp"}));
 
+    // A link of /proc's that names no path, as /dev/stdout and /dev/fd/N are.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    Bytes piped;
+    std::thread pipeReader([&] {
+        std::uint8_t byte = 0;
+        while (::read(ends[0], &byte, 1) == 1) {
+            piped.push_back(byte);
+        }
+    });
+    EXPECT_NO_THROW(writeBmp(image, "/proc/self/fd/" + std::to_string(ends[1])));
+    close(ends[1]);
+    pipeReader.join();
+    close(ends[0]);
+    EXPECT_EQ(piped, readBytes(folder.file("file.bmp")));
+
     // A device node of its own, so that a writer that replaced it could harm no other program.
     const std::string device = folder.file("null.bmp");
     if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
