@@ -45,8 +45,8 @@ CodecError refusal(const std::string& path, const std::string& reason) {
     return CodecError("Cannot create file \"" + shown + "\". " + reason, shown);
 }
 
-// The kernel's protected_symlinks rule: a link is followed by its owner, anywhere but in a
-// sticky folder that all may write, and there only when the folder's owner owns the link too.
+// The kernel's protected_symlinks rule: a link is followed by its owner; by anyone else too,
+// except in a sticky folder that all may write, where the link must be the folder owner's.
 bool mayFollow(const struct stat& link, const struct stat& folder) {
     return link.st_uid == geteuid() || (folder.st_mode & kSharedFolder) != kSharedFolder ||
            link.st_uid == folder.st_uid;
@@ -103,8 +103,8 @@ ReplacingFile::ReplacingFile(std::string path)
         throw refusal(shownPath_, "It is neither a file, a named pipe nor a character device");
     }
     if (exists) {
-        if (const int refusal = writeRefusal(path_, existing); refusal != 0) {
-            throw cannotCreateError(shownPath_, refusal);
+        if (const int reason = writeRefusal(path_, existing); reason != 0) {
+            throw cannotCreateError(shownPath_, reason);
         }
     }
 
@@ -180,7 +180,7 @@ void ReplacingFile::closeStream(bool sync) {
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0 ||
         (sync && fsync(fileno(stream_)) != 0)) {
-        failWrite(errno);
+        failWrite(errno != 0 ? errno : EIO);  // a write failed earlier, its error number gone
     }
     std::FILE* stream = std::exchange(stream_, nullptr);
     if (std::fclose(stream) != 0) {
