@@ -16,8 +16,16 @@ namespace {
 constexpr int kSignalExitBase = 128;
 
 std::atomic<bool> ending{false};
-std::mutex reportMutex;
-std::function<void(int)> report;
+
+// The running batch's last words. Never destroyed, as a signal may come while the process exits.
+struct Report {
+    std::mutex mutex;
+    std::function<void(int)> lastWords;
+};
+Report& report() {
+    static auto* running = new Report;
+    return *running;
+}
 
 // Tests stop the tool once it has made its n-th temporary file, to interrupt a write half way.
 constexpr const char* kStopAtTemporaryFile = "LUMIVEX_TEST_STOP_AT_TEMPORARY_FILE";
@@ -28,9 +36,9 @@ void endOnTerminatingSignals() {
     handleTerminatingSignals([](int signal) {
         ending = true;
         {
-            const std::lock_guard lock(reportMutex);
-            if (report) {
-                report(signal);
+            const std::lock_guard lock(report().mutex);
+            if (report().lastWords) {
+                report().lastWords(signal);
             }
         }
         removeTemporaryFiles();
@@ -51,13 +59,13 @@ int unlessEnding(int status) {
 }
 
 InterruptionReport::InterruptionReport(std::function<void(int)> lastWords) {
-    const std::lock_guard lock(reportMutex);
-    report = std::move(lastWords);
+    const std::lock_guard lock(report().mutex);
+    report().lastWords = std::move(lastWords);
 }
 
 InterruptionReport::~InterruptionReport() {
-    const std::lock_guard lock(reportMutex);
-    report = nullptr;
+    const std::lock_guard lock(report().mutex);
+    report().lastWords = nullptr;
 }
 
 }  // namespace lumivex::cli

@@ -18,14 +18,15 @@ namespace lumivex {
 
 namespace {
 
+// Never destroyed, as a signal may come while the process exits.
 std::mutex& tableMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<std::string>& table() {
-    static std::vector<std::string> names;
-    return names;
+    static auto* names = new std::vector<std::string>;
+    return *names;
 }
 
 std::atomic<unsigned> stopOrdinal{0};
