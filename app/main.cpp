@@ -5,6 +5,7 @@
 
 #include "app/VistrelMainUnit.h"
 #include "app/start_arguments.h"
+#include "codec/temporary_files.h"
 #include "core/version.h"
 #include "gui/application.h"
 #include "select/ImageFileSelect.h"
@@ -32,6 +33,8 @@ int main(int argc, char* argv[]) {
         }
         std::cerr << '\n';
     }
+    // Before Qt starts its threads: a Save As that a signal interrupts leaves no temporary file.
+    lumivex::handleTerminatingSignals();
     // The window scales itself from its design density, and the views show one screen pixel per
     // image pixel; Qt's own device-pixel scaling would enlarge the images on a dense screen.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -15,9 +19,11 @@
 #include <utility>
 
 #include "cli/batch_inputs.h"
+#include "cli/interruption.h"
 #include "cli/picture_files.h"
 #include "cli/progress.h"
 #include "codec/codec_error.h"
+#include "codec/commit_group.h"
 #include "codec/file_extension.h"
 #include "codec/memory_bound.h"
 #include "codec/memory_budget.h"
@@ -25,6 +31,13 @@
 namespace lumivex::cli {
 
 namespace {
+
+// How long a written picture may wait to be synced and renamed into place with the ones written
+// after it: one file system sync for them all costs a fraction of one fsync each.
+constexpr auto kCommitDelay = std::chrono::seconds(1);
+// Set, each picture is synced on its own as the single-file form does: for the benchmark that
+// weighs the two (bench/durability.sh).
+constexpr const char* kSyncEachPicture = "LUMIVEX_BENCH_SYNC_EACH";
 
 struct Job {
     std::string input;
@@ -221,11 +234,40 @@ int runBatch(const CommandLine& line) {
     // The workers' pictures, results and scratch included, stay together within the bound of one
     // decoded picture.
     MemoryBudget budget(pictureMemoryBound());
+    CommitGroup commits(kCommitDelay);
+    const bool syncEach = std::getenv(kSyncEachPicture) != nullptr;
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> succeeded{0};
     std::atomic<std::size_t> failures{0};
     std::atomic<std::size_t> skipped{0};
     const bool verbose = line.verbosity == CommandLine::Verbosity::Verbose;
+    std::atomic<bool> interrupted{false};  // what fails from then on is the signal's doing
+    const auto reportCommits = [&](const std::vector<CodecError>& errors) {
+        for (const CodecError& error : errors) {
+            ++failures;
+            progress.failedLater(describe(error));
+        }
+    };
+    const auto summary = [&] {
+        const std::size_t failed = failures;
+        const std::size_t left = skipped;
+        const std::size_t done = syncEach ? succeeded.load() : commits.committed();
+        std::string written = std::to_string(done) + " of " + std::to_string(jobs.size()) +
+                              " pictures written to " + quoted(displayPath(line.outDir));
+        if (left != 0) {
+            written += ", " + std::to_string(left) + " skipped";
+        }
+        if (failed != 0) {
+            written += ", " + std::to_string(failed) + " failed";
+        }
+        return written;
+    };
+    const bool quiet = line.verbosity == CommandLine::Verbosity::Quiet;
     const auto work = [&] {
+        std::optional<CommitGroup::Use> use;
+        if (!syncEach) {
+            use.emplace(commits);
+        }
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             const Job& job = jobs[i];
             if (line.overwrite == CommandLine::Overwrite::Skip && job.failure.empty() &&
@@ -241,15 +283,26 @@ int runBatch(const CommandLine& line) {
                 failure = process(job, line, budget);
             }
             if (failure.empty()) {
+                ++succeeded;
                 progress.succeeded(verbose ? quoted(displayPath(job.input)) + " -> " +
                                                  quoted(displayPath(job.output))
                                            : std::string());
-            } else {
+            } else if (!interrupted) {
                 ++failures;
                 progress.failed(failure);
             }
+            reportCommits(commits.commitDue());
         }
     };
+    std::optional<InterruptionReport> interruption;
+    interruption.emplace([&](int signal) {
+        interrupted = true;
+        next = jobs.size();  // no picture starts any more
+        reportCommits(commits.close());
+        progress.finish(
+            quiet ? std::string() : summary() + "; interrupted by SIG" + sigabbrev_np(signal),
+            true);
+    });
     // This thread is one of the workers, so a batch runs even when no thread can be started.
     std::vector<std::thread> workers;
     const std::size_t workerCount = std::min<std::size_t>(line.jobs, jobs.size());
@@ -264,24 +317,12 @@ int runBatch(const CommandLine& line) {
     for (std::thread& worker : workers) {
         worker.join();
     }
+    reportCommits(commits.close());
+    interruption.reset();
 
-    const std::size_t failed = failures;
-    const std::size_t left = skipped;
-    std::string summary = std::to_string(jobs.size() - failed - left) + " of " +
-                          std::to_string(jobs.size()) + " pictures written to " +
-                          quoted(displayPath(line.outDir));
-    if (left != 0) {
-        summary += ", " + std::to_string(left) + " skipped";
-    }
-    if (failed != 0) {
-        summary += ", " + std::to_string(failed) + " failed";
-    }
-    if (line.verbosity == CommandLine::Verbosity::Quiet) {
-        progress.finish({}, false);
-    } else {
-        progress.finish(summary, failed != 0 || verbose);
-    }
-    return failed == 0 ? 0 : kExitFailure;
+    const bool failed = failures != 0;
+    progress.finish(quiet ? std::string() : summary(), failed || verbose);
+    return failed ? kExitFailure : 0;
 }
 
 }  // namespace lumivex::cli

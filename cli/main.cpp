@@ -7,8 +7,8 @@
 // taken back as the next input (as the transfer button does), and writes the last result to
 // OUTPUT. Exit status: 0 done; 1 INPUT could not be read or OUTPUT could not be written (the
 // reason on stderr; OUTPUT is then left as it was); 2 the command line is wrong (the usage on
-// stderr). Keep this form stable: the window's results are checked against it. The second
-// form is the batch of batch.cpp.
+// stderr); 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (see interruption.h). Keep this form
+// stable: the window's results are checked against it. The second form is the batch of batch.cpp.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -20,6 +20,7 @@
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
+#include "cli/interruption.h"
 #include "cli/picture_files.h"
 #include "cli/steps.h"
 #include "codec/codec_error.h"
@@ -95,11 +96,7 @@ int run(const CommandLine& line) {
     return kExitFailure;
 }
 
-}  // namespace
-}  // namespace lumivex::cli
-
-int main(int argc, char** argv) {
-    using namespace lumivex::cli;
+int runTool(int argc, char** argv) {
     try {
         return run(parseCommandLine(argc, argv));
     } catch (const UsageError& error) {
@@ -114,4 +111,13 @@ int main(int argc, char** argv) {
         std::cerr << "lumivex-cli: " << error.what() << '\n';
         return kExitFailure;
     }
+}
+
+}  // namespace
+}  // namespace lumivex::cli
+
+int main(int argc, char** argv) {
+    using namespace lumivex::cli;
+    endOnTerminatingSignals();
+    return unlessEnding(runTool(argc, argv));
 }

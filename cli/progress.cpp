@@ -12,17 +12,35 @@ Progress::Progress(std::size_t total, bool terminal)
 
 void Progress::failed(const std::string& line) {
     std::lock_guard lock(mutex_);
-    clearLine();
-    std::fprintf(stderr, "lumivex-cli: %s\n", line.c_str());
+    if (finished_) {
+        return;
+    }
+    printLine(line);
     ++done_;
     draw();
 }
 
+void Progress::failedLater(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (finished_) {
+        return;
+    }
+    printLine(line);
+    draw();
+}
+
+void Progress::printLine(const std::string& line) {
+    clearLine();
+    std::fprintf(stderr, "lumivex-cli: %s\n", line.c_str());
+}
+
 void Progress::succeeded(const std::string& line) {
     std::lock_guard lock(mutex_);
+    if (finished_) {
+        return;
+    }
     if (!line.empty()) {
-        clearLine();
-        std::fprintf(stderr, "lumivex-cli: %s\n", line.c_str());
+        printLine(line);
     }
     ++done_;
     draw();
@@ -30,6 +48,7 @@ void Progress::succeeded(const std::string& line) {
 
 void Progress::finish(const std::string& summary, bool always) {
     std::lock_guard lock(mutex_);
+    finished_ = true;
     clearLine();
     if (!summary.empty() && (always || terminal_)) {
         std::fprintf(stderr, "lumivex-cli: %s\n", summary.c_str());

@@ -1,7 +1,10 @@
 // lumivex-cli end to end: the built program on files in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +76,37 @@ class CliTest : public ::testing::Test {
         const int status = std::system(command.c_str());
         Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(out), textOf(err)};
         std::remove(out.c_str());
+        std::remove(err.c_str());
+        return outcome;
+    }
+
+    // Runs the program until it has made its `stopAt`-th temporary file, where it stops; then
+    // sends it `signal` and lets it go on. The exit status is as the program gave it, or -1.
+    Outcome interrupt(const std::vector<std::string>& arguments, unsigned stopAt, int signal) {
+        const std::string err = folder_.path().string() + ".err";
+        std::vector<std::string> words = {LUMIVEX_CLI};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const std::string stop = std::to_string(stopAt);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errFd, STDERR_FILENO);
+            setenv("LUMIVEX_TEST_STOP_AT_TEMPORARY_FILE", stop.c_str(), 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        EXPECT_TRUE(WIFSTOPPED(status));
+        kill(child, signal);
+        kill(child, SIGCONT);
+        waitpid(child, &status, 0);
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", textOf(err)};
         std::remove(err.c_str());
         return outcome;
     }
@@ -574,6 +608,52 @@ TEST_F(CliTest, TheMemoryBoundKeepsToTheAddressSpaceLimitAndABatchToOneBudget) {
         const Outcome outcome = run(c.arguments);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_NE(outcome.err.find(c.failure), std::string::npos) << outcome.err;
+    }
+}
+
+// A signal in the middle of a batch keeps the pictures finished before it, removes the one half
+// written, says how far the batch got and exits as shells report the signal.
+TEST_F(CliTest, AnInterruptedBatchKeepsWhatItFinishedAndLeavesNoTemporaryFile) {
+    const std::vector<std::string> inputs = {folder_.file("a.bmp"), folder_.file("b.bmp"),
+                                             folder_.file("c.bmp")};
+    for (const std::string& input : inputs) {
+        writeBmp(input_, input);
+    }
+    struct Case {
+        int signal;
+        int status;
+        const char* name;
+    };
+    const Case cases[] = {
+        {SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}, {SIGHUP, 129, "SIGHUP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = folder_.file(std::string("out-") + c.name);
+        std::vector<std::string> arguments = {"--out-dir", dir, "--jobs", "1", "--ops", "invert"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        const Outcome outcome = interrupt(arguments, 2, c.signal);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, "lumivex-cli: 1 of 3 pictures written to \"" + dir +
+                                   "\"; interrupted by " + c.name + "\n");
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            written.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(written, (std::vector<std::string>{"a.bmp"}));
+        EXPECT_EQ(readImage(dir + "/a.bmp"), apply(Command::Invert, input_));
+    }
+}
+
+TEST_F(CliTest, AnInterruptedSingleFileLeavesTheOutputAsItWas) {
+    const std::string output = folder_.file("out.bmp");
+    testing::writeBytes(output, {1, 2, 3});
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const Outcome outcome = interrupt({folder_.file("in.bmp"), output, "gray"}, 1, signal);
+        EXPECT_EQ(outcome.status, 128 + signal);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(folder_.names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+        EXPECT_EQ(readBytes(output), (Bytes{1, 2, 3}));
     }
 }
 
