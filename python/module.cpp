@@ -2,6 +2,7 @@
 // and writing picture files through the codec. The package lumivex re-exports it.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include <climits>
