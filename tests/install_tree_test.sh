@@ -89,5 +89,14 @@ head -n 1 "$doc/changelog" 2>/dev/null | grep -q "^lumivex ($version) " ||
 newest=$(grep -o -m 1 '<release version="[^"]*"' "$metainfo" | cut -d '"' -f 2)
 [ "$newest" = "$version" ] || fail "the metadata's newest release is \"$newest\", not $version"
 
+# The Python package, where the tree builds it: importable from the prefix, and working.
+if [ -d "$build/python/lumivex" ]; then
+    got=$(cd "$work" && PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c '
+import numpy, lumivex
+print(lumivex.__version__, lumivex.invert(numpy.zeros((1, 2, 3), numpy.uint8)).min())') ||
+        fail "the installed Python package does not import"
+    [ "$got" = "$version 255" ] || fail "the installed Python package printed \"$got\""
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS: the install tree is complete and valid"
