@@ -110,18 +110,24 @@ def small_call_overhead(repeats):
 
 
 def thread_scaling(images, repeats):
-    def one_thread():
-        for image in images:
-            lumivex.median(image)
+    outs = [np.empty_like(image) for image in images]
+    print(f"\nmedian over {len(images)} pictures of 4000 x 3000, one thread against eight")
+    for label, work in [
+        ("a new array each call", lambda k: lumivex.median(images[k])),
+        ("out= arrays", lambda k: lumivex.median(images[k], out=outs[k])),
+    ]:
+        def one_thread():
+            for k in range(len(images)):
+                work(k)
 
-    def eight_threads():
-        with concurrent.futures.ThreadPoolExecutor(8) as pool:
-            list(pool.map(lumivex.median, images))
+        def eight_threads():
+            with concurrent.futures.ThreadPoolExecutor(8) as pool:
+                list(pool.map(work, range(len(images))))
 
-    single = median_seconds(one_thread, repeats)
-    eight = median_seconds(eight_threads, repeats)
-    print(f"\nmedian over {len(images)} pictures of 4000 x 3000: one thread {single * 1e3:.1f} ms, "
-          f"eight threads {eight * 1e3:.1f} ms: {single / eight:.2f} x")
+        single = median_seconds(one_thread, repeats)
+        eight = median_seconds(eight_threads, repeats)
+        print(f"  {label:22} one thread {single * 1e3:6.1f} ms, eight {eight * 1e3:6.1f} ms: "
+              f"{single / eight:.2f} x")
 
 
 def dask_path(side, chunk, workers):

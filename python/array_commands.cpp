@@ -1,5 +1,6 @@
 #include "python/array_commands.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/cycle.h"
@@ -14,10 +15,16 @@ namespace lumivex::python {
 
 namespace {
 
-// Streamed stores only where they go to the array itself, for large results; scratch rows stay
-// in the caches.
-StoreInstructions storesFor(const TargetRows& target, const PixelLayout& layout) {
-    if (!target.direct()) {
+// Streamed stores only where they go to the array itself, for large results, and where every
+// row starts on a 32-byte boundary as in the core's images: NumPy's buffers are aligned to 16,
+// and rows that start off the boundary are several times slower streamed than cached. Scratch
+// rows stay in the caches.
+StoreInstructions storesFor(const TargetRows& target) {
+    const PixelLayout& layout = target.layout();
+    constexpr std::uintptr_t kStreamAlignment = 32;
+    const bool aligned = reinterpret_cast<std::uintptr_t>(layout.data) % kStreamAlignment == 0 &&
+                         static_cast<std::uintptr_t>(layout.rowStride) % kStreamAlignment == 0;
+    if (!target.direct() || !aligned) {
         return StoreInstructions::Cached;
     }
     return storeInstructionsFor(static_cast<std::size_t>(layout.width) * Image::kBytesPerPixel *
@@ -39,7 +46,7 @@ void copyRow(SourceRows& source, TargetRows& target, int y, int width) {
 // The point variant of core/cycle.h over array rows.
 template <class RowRule>
 void pointRows(const PixelLayout& layout, SourceRows& source, TargetRows& target, RowRule rule) {
-    const StoreInstructions stores = storesFor(target, layout);
+    const StoreInstructions stores = storesFor(target);
     for (int y = 0; y < layout.height; ++y) {
         rule(source.row(y), target.row(y), layout.width, stores);
         target.store(y);
@@ -62,7 +69,7 @@ void neighbourhoodRows(const PixelLayout& layout, SourceRows& source, TargetRows
     if constexpr (PreparedRule<RowRule>) {
         rule.prepare(width);
     }
-    const StoreInstructions stores = storesFor(target, layout);
+    const StoreInstructions stores = storesFor(target);
     copyRow(source, target, 0, width);
     int y = 1;
     if constexpr (RowPairRule<RowRule>) {

@@ -3,6 +3,12 @@
 #include <cstring>
 
 #include "core/image.h"
+#include "core/instruction_set.h"
+#include "core/vector_clones.h"
+
+#if LUMIVEX_X86_KERNELS
+#include <tmmintrin.h>
+#endif
 
 namespace lumivex::python {
 
@@ -21,16 +27,40 @@ void extendSpan(std::ptrdiff_t stride, int count, std::ptrdiff_t& low, std::ptrd
     (reach < 0 ? low : high) += reach;
 }
 
-// A packed row with the first and third byte of every pixel exchanged. The loop of fixed strides
-// vectorises; the clones give it wider registers where the processor has them.
-__attribute__((target_clones("avx2", "ssse3", "default"))) void swapRedBlue(const std::uint8_t* in,
-                                                                            std::uint8_t* out,
-                                                                            int width) {
+// A packed row with the first and third byte of every pixel exchanged.
+void swapRedBluePlain(const std::uint8_t* in, std::uint8_t* out, int width) {
     for (int x = 0; x < width; ++x, in += kChannels, out += kChannels) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
     }
+}
+
+#if LUMIVEX_X86_KERNELS
+// Five pixels a shuffle: 16 bytes read and written, 15 of them whole pixels, so each step
+// overwrites the byte after the last one with the next step's first. The last pixels, which
+// would read past the row, go the plain way.
+LUMIVEX_SSSE3 void swapRedBlueSsse3(const std::uint8_t* in, std::uint8_t* out, int width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    constexpr int kStep = 5;
+    int x = 0;
+    for (; x + kStep + 1 <= width; x += kStep) {
+        const std::size_t at = static_cast<std::size_t>(x) * kChannels;
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_shuffle_epi8(pixels, order));
+    }
+    const std::size_t at = static_cast<std::size_t>(x) * kChannels;
+    swapRedBluePlain(in + at, out + at, width - x);
+}
+#endif
+
+void swapRedBlue(const std::uint8_t* in, std::uint8_t* out, int width) {
+#if LUMIVEX_X86_KERNELS
+    if (kernelInstructionSet() != InstructionSet::Baseline) {
+        return swapRedBlueSsse3(in, out, width);
+    }
+#endif
+    swapRedBluePlain(in, out, width);
 }
 
 }  // namespace

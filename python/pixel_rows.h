@@ -61,6 +61,7 @@ class TargetRows {
     explicit TargetRows(const PixelLayout& layout);
 
     bool direct() const { return direct_; }
+    const PixelLayout& layout() const { return layout_; }
     std::uint8_t* row(int y);
     void store(int y);
 
