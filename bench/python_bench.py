@@ -15,7 +15,6 @@
 import argparse
 import concurrent.futures
 import os
-import resource
 import statistics
 import time
 
@@ -137,11 +136,11 @@ def dask_path(side, chunk, workers):
 
     import lumivex.dask
 
-    tile = np.random.default_rng(3).integers(0, 256, (chunk, chunk, 3), dtype=np.uint8)
-
     def made(block_info=None):
-        shape = block_info[None]["chunk-shape"]
-        return tile[: shape[0], : shape[1]].copy()
+        # Random bytes of a seed of the chunk's own: nothing large travels with the tasks.
+        info = block_info[None]
+        seed = info["chunk-location"][0] * 1000 + info["chunk-location"][1]
+        return np.random.default_rng(seed).integers(0, 256, info["chunk-shape"], dtype=np.uint8)
 
     def picture():
         return da.map_blocks(made, chunks=((chunk,) * (side // chunk), (chunk,) * (side // chunk),
@@ -153,6 +152,27 @@ def dask_path(side, chunk, workers):
     edges = lumivex.dask.apply(picture(), "sobel").map_blocks(corner, chunks=(1, 1, 1))
     made_only = picture().map_blocks(corner, chunks=(1, 1, 1))
 
+    gib = side * side * 3 / 2**30
+    chunk_mib = chunk * chunk * 3 / 2**20
+    print(f"\ndask: sobel over {side} x {side} ({gib:.2f} GiB) in {chunk} x {chunk} chunks "
+          f"of {chunk_mib:.1f} MiB")
+    # The cluster first, before this process holds the whole picture; each worker's peak
+    # resident size is reset (clear_refs 5) before the run and read (VmHWM) after it.
+    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                      dashboard_address=None, memory_limit=0) as cluster, Client(cluster) as client:
+        client.run(reset_peak)
+        start = time.perf_counter()
+        client.compute(made_only).result()
+        cluster_making = time.perf_counter() - start
+        client.run(reset_peak)
+        start = time.perf_counter()
+        client.compute(edges).result()
+        clustered = time.perf_counter() - start
+        peaks = client.run(peak_mib)
+    print(f"  LocalCluster, {workers} worker processes: {clustered:6.2f} s, of which making the "
+          f"chunks about {cluster_making:.2f} s")
+    print("  worker peak RSS (MiB): " + ", ".join(f"{mib:.0f}" for mib in sorted(peaks.values())))
+
     with dask.config.set(scheduler="synchronous"):
         start = time.perf_counter()
         made_only.compute()
@@ -161,32 +181,29 @@ def dask_path(side, chunk, workers):
         edges.compute()
         synchronous = time.perf_counter() - start
     whole = picture().compute()
+    out = np.empty_like(whole)
     start = time.perf_counter()
     lumivex.sobel(whole)
     whole_call = time.perf_counter() - start
-    del whole
-    gib = side * side * 3 / 2**30
-    print(f"\ndask: sobel over {side} x {side} ({gib:.2f} GiB) in {chunk} x {chunk} chunks")
-    print(f"  whole-picture call, one thread:      {whole_call:7.2f} s")
-    print(f"  dask, synchronous (one thread):      {synchronous:7.2f} s, of which making the "
+    start = time.perf_counter()
+    lumivex.sobel(whole, out=out)
+    whole_out = time.perf_counter() - start
+    print(f"  whole-picture call, one thread:    {whole_call:6.2f} s ({whole_out:.2f} s into out=)")
+    print(f"  dask, synchronous (one thread):    {synchronous:6.2f} s, of which making the "
           f"chunks {making:.2f} s: {(synchronous - making) / whole_call:.2f} x the whole call")
 
-    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                      dashboard_address=None, memory_limit=0) as cluster, Client(cluster) as client:
-        client.run(lambda: None)
-        start = time.perf_counter()
-        client.compute(made_only).result()
-        cluster_making = time.perf_counter() - start
-        start = time.perf_counter()
-        client.compute(edges).result()
-        clustered = time.perf_counter() - start
-        peaks = client.run(lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
-    chunk_mib = chunk * chunk * 3 / 2**20
-    print(f"  LocalCluster, {workers} worker processes: {clustered:7.2f} s, of which making "
-          f"{cluster_making:.2f} s; {gib * 2**10 / clustered:.0f} MiB/s")
-    print(f"  worker peak RSS (MiB): "
-          + ", ".join(f"{kib / 1024:.0f}" for kib in sorted(peaks.values()))
-          + f"; one chunk is {chunk_mib:.1f} MiB")
+
+def reset_peak():
+    with open("/proc/self/clear_refs", "w") as file:
+        file.write("5")
+
+
+def peak_mib():
+    with open("/proc/self/status") as file:
+        for line in file:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
 
 
 def main():
@@ -194,14 +211,17 @@ def main():
     parser.add_argument("--quick", action="store_true", help="fewer repetitions, smaller dask")
     parser.add_argument("--no-dask", action="store_true")
     parser.add_argument("--dask-side", type=int, default=None)
+    parser.add_argument("--only-dask", action="store_true")
     args = parser.parse_args()
     repeats = 3 if args.quick else 11
     print(f"lumivex {lumivex.__version__}, numpy {np.__version__}, {os.cpu_count()} processors")
-    rng = np.random.default_rng(1)
-    photo = rng.integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
-    per_call_table(photo, repeats, "4000 x 3000", "milliseconds", 1e3)
-    small_call_overhead(repeats)
-    thread_scaling([photo.copy() for _ in range(8)], max(3, repeats // 2))
+    if not args.only_dask:
+        rng = np.random.default_rng(1)
+        photo = rng.integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
+        per_call_table(photo, repeats, "4000 x 3000", "milliseconds", 1e3)
+        small_call_overhead(repeats)
+        thread_scaling([photo.copy() for _ in range(8)], max(3, repeats // 2))
+        del photo
     if not args.no_dask:
         side = args.dask_side or (4000 if args.quick else 20000)
         dask_path(side, 2000, workers=8)

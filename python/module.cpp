@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "codec/file_extension.h"
 #include "codec/picture_formats.h"
 #include "core/command.h"
+#include "core/image.h"
 #include "core/version.h"
 #include "python/array_commands.h"
 #include "python/codec_exceptions.h"
@@ -105,6 +107,22 @@ py::array targetArray(const py::handle& out, const py::array& source) {
     return target;
 }
 
+// A new array for a result of `shape`. Colour pixels live in a core image, whose store starts
+// on a huge-page boundary and asks for huge pages: the first touch of a large result then costs
+// a fraction of NumPy's own allocation's page faults, and its rows suit streamed stores.
+py::array newPictureArray(const std::vector<py::ssize_t>& shape) {
+    if (shape.size() != 3 || shape[0] == 0 || shape[1] == 0) {
+        return ByteArray(shape);
+    }
+    auto image = std::make_unique<Image>(
+        Image::uninitialized(static_cast<int>(shape[1]), static_cast<int>(shape[0])));
+    std::uint8_t* pixels = image->mutableRow(0);
+    const py::capsule owner(image.get(), [](void* store) { delete static_cast<Image*>(store); });
+    image.release();
+    const std::vector<py::ssize_t> strides{shape[1] * 3, 3, 1};
+    return ByteArray(shape, strides, pixels, owner);
+}
+
 py::object runOn(Command command, int threshold, const py::object& img, const std::string& channels,
                  const py::object& out) {
     const py::array source = pictureArray(img, "img");
@@ -117,7 +135,7 @@ py::object runOn(Command command, int threshold, const py::object& img, const st
     py::array target;
     py::array result;
     if (out.is_none()) {
-        result = ByteArray(shapeOf(source));
+        result = newPictureArray(shapeOf(source));
         target = result;
     } else {
         result = targetArray(out, source);
@@ -125,7 +143,7 @@ py::object runOn(Command command, int threshold, const py::object& img, const st
             layoutOf(result, static_cast<std::uint8_t*>(result.mutable_data()));
         // A target that shares bytes with the source would be read after it is written: the
         // result is made apart and copied in.
-        target = mayShareBytes(in, given) ? py::array(ByteArray(shapeOf(source))) : result;
+        target = mayShareBytes(in, given) ? newPictureArray(shapeOf(source)) : result;
     }
     const PixelLayout written = layoutOf(target, static_cast<std::uint8_t*>(target.mutable_data()));
     {
@@ -153,9 +171,9 @@ auto throughCodec(Work work) {
 py::array readPicture(const std::filesystem::path& path, const std::string& channels) {
     const ChannelOrder order = channelOrder(channels);
     const Image image = throughCodec([&] { return openPicture(path.string()).decode(); });
-    ByteArray result({static_cast<py::ssize_t>(image.height()),
-                      static_cast<py::ssize_t>(image.width()), py::ssize_t{3}});
-    const PixelLayout target = layoutOf(result, result.mutable_data());
+    py::array result = newPictureArray({static_cast<py::ssize_t>(image.height()),
+                                        static_cast<py::ssize_t>(image.width()), py::ssize_t{3}});
+    const PixelLayout target = layoutOf(result, static_cast<std::uint8_t*>(result.mutable_data()));
     {
         py::gil_scoped_release release;
         PixelLayout decoded;

@@ -89,6 +89,12 @@ def test_batch_writes_every_output(client, inputs, tmp_path):
         assert np.array_equal(lumivex.read(target), expected)
 
 
+def test_batch_connects_to_a_scheduler_address(client, inputs, tmp_path):
+    report = lumivex.dask.batch(inputs[:1], tmp_path / "out", ["invert"],
+                                client=client.scheduler.address, timeout=TIMEOUT)
+    assert report == ([str(tmp_path / "out" / "a.png")], [])
+
+
 def test_batch_reports_each_failure_with_its_file(client, inputs, tmp_path):
     broken = data_path("bmpsuite", "b", "shortfile.bmp")
     unnamed = tmp_path / "in" / "notes.txt"
