@@ -151,7 +151,9 @@ def _process(job_input, output, steps):
         return None
     except Exception as error:  # every failure is one line of the report, as in the tool
         shown = os.path.abspath(job_input)
-        message = str(error) or type(error).__name__
+        # An OSError's strerror is the codec's line, without the "[Errno N]" of str().
+        message = (isinstance(error, OSError) and error.strerror) or str(error)
+        message = message or type(error).__name__
         return message if shown in message else f'"{shown}": {message}'
 
 

@@ -106,6 +106,10 @@ def test_batch_reports_each_failure_with_its_file(client, inputs, tmp_path):
     assert [path for path, _ in report.failed] == [broken, str(unnamed)]
     for path, message in report.failed:
         assert os.path.abspath(path) in message
+    missing = lumivex.dask.batch([str(tmp_path / "gone.bmp")], out, "invert", client=client,
+                                 timeout=TIMEOUT)
+    assert missing.failed == [(str(tmp_path / "gone.bmp"),
+                               f'Cannot open file "{tmp_path / "gone.bmp"}". No such file or directory')]
     assert sorted(os.listdir(out)) == ["a.png"]
 
 
