@@ -110,10 +110,19 @@ def small_call_overhead(repeats):
 
 def thread_scaling(images, repeats):
     outs = [np.empty_like(image) for image in images]
-    print(f"\nmedian over {len(images)} pictures of 4000 x 3000, one thread against eight")
+    small = [np.ascontiguousarray(image[:300, :400]) for image in images]
+    small_outs = [np.empty_like(image) for image in small]
+
+    def small_work(k):
+        # Pictures that stay in each processor's own caches: the GIL alone would show here.
+        for _ in range(100):
+            lumivex.median(small[k], out=small_outs[k])
+
+    print(f"\nmedian over {len(images)} pictures, one thread against eight")
     for label, work in [
-        ("a new array each call", lambda k: lumivex.median(images[k])),
-        ("out= arrays", lambda k: lumivex.median(images[k], out=outs[k])),
+        ("4000 x 3000, new arrays", lambda k: lumivex.median(images[k])),
+        ("4000 x 3000, out=", lambda k: lumivex.median(images[k], out=outs[k])),
+        ("400 x 300 x 100, out=", small_work),
     ]:
         def one_thread():
             for k in range(len(images)):
@@ -125,7 +134,7 @@ def thread_scaling(images, repeats):
 
         single = median_seconds(one_thread, repeats)
         eight = median_seconds(eight_threads, repeats)
-        print(f"  {label:22} one thread {single * 1e3:6.1f} ms, eight {eight * 1e3:6.1f} ms: "
+        print(f"  {label:24} one thread {single * 1e3:6.1f} ms, eight {eight * 1e3:6.1f} ms: "
               f"{single / eight:.2f} x")
 
 
