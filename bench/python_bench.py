@@ -168,7 +168,7 @@ def dask_path(side, chunk, workers):
     # The cluster first, before this process holds the whole picture; each worker's peak
     # resident size is reset (clear_refs 5) before the run and read (VmHWM) after it.
     with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                      dashboard_address=None, memory_limit=0) as cluster, Client(cluster) as client:
+                      dashboard_address=":0", memory_limit=0) as cluster, Client(cluster) as client:
         client.run(reset_peak)
         start = time.perf_counter()
         client.compute(made_only).result()

@@ -75,10 +75,13 @@ def apply(array, op, **options):
     def run(block):
         return function(block, **options)
 
+    # The result's kind given, so that dask does not call the operation on an empty stand-in.
+    meta = np.empty((0,) * array.ndim, np.uint8)
     if name not in _NEIGHBOURHOOD:
-        return array.map_blocks(run, dtype=np.uint8)
+        return array.map_blocks(run, dtype=np.uint8, meta=meta)
     depth = {0: 1, 1: 1} if array.ndim == 2 else {0: 1, 1: 1, 2: 0}
-    return array.map_overlap(run, depth=depth, boundary="none", trim=True, dtype=np.uint8)
+    return array.map_overlap(run, depth=depth, boundary="none", trim=True, dtype=np.uint8,
+                             meta=meta)
 
 
 class BatchResult(NamedTuple):
@@ -184,7 +187,7 @@ def batch(paths, out_dir, ops=(), format=None, *, client=None, timeout=None):
 
     own = []
     if client is None:
-        cluster = LocalCluster(processes=False, dashboard_address=None)
+        cluster = LocalCluster(processes=False, dashboard_address=":0")
         own = [cluster]
         client = Client(cluster)
         own.insert(0, client)

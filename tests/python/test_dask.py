@@ -17,7 +17,7 @@ def client():
     """A LocalCluster of two workers, in this process, for the tests of this file."""
     distributed = pytest.importorskip("distributed")
     cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=False,
-                                       dashboard_address=None, timeout=TIMEOUT)
+                                       dashboard_address=":0")
     client = distributed.Client(cluster, timeout=TIMEOUT)
     yield client
     client.close(timeout=TIMEOUT)
@@ -87,6 +87,11 @@ def test_batch_writes_every_output(client, inputs, tmp_path):
     for source, target in zip(inputs, report.written):
         expected = lumivex.median(lumivex.threshold(lumivex.gray(lumivex.read(source)), 100))
         assert np.array_equal(lumivex.read(target), expected)
+
+
+def test_batch_starts_a_local_cluster_of_its_own(inputs, tmp_path):
+    report = lumivex.dask.batch(inputs[1:2], tmp_path / "out", ["sobel"], timeout=TIMEOUT)
+    assert report == ([str(tmp_path / "out" / "b.bmp")], [])
 
 
 def test_batch_connects_to_a_scheduler_address(client, inputs, tmp_path):
