@@ -173,14 +173,17 @@ def dask_path(side, chunk, workers):
         start = time.perf_counter()
         client.compute(made_only).result()
         cluster_making = time.perf_counter() - start
-        client.run(reset_peak)
+        before = client.run(reset_peak)
         start = time.perf_counter()
         client.compute(edges).result()
         clustered = time.perf_counter() - start
         peaks = client.run(peak_mib)
     print(f"  LocalCluster, {workers} worker processes: {clustered:6.2f} s, of which making the "
           f"chunks about {cluster_making:.2f} s")
-    print("  worker peak RSS (MiB): " + ", ".join(f"{mib:.0f}" for mib in sorted(peaks.values())))
+    growth = sorted(peaks[worker] - before[worker] for worker in peaks)
+    print("  worker peak RSS (MiB): " + ", ".join(f"{mib:.0f}" for mib in sorted(peaks.values()))
+          + "; above each worker's size before the run: "
+          + ", ".join(f"{mib:.0f}" for mib in growth))
 
     with dask.config.set(scheduler="synchronous"):
         start = time.perf_counter()
@@ -203,8 +206,10 @@ def dask_path(side, chunk, workers):
 
 
 def reset_peak():
+    """Resets this process's peak resident size to its present size, which it returns (MiB)."""
     with open("/proc/self/clear_refs", "w") as file:
         file.write("5")
+    return peak_mib()
 
 
 def peak_mib():
