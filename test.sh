@@ -13,4 +13,8 @@ lumivex_install_packages "${LUMIVEX_BUILD_PACKAGES[@]}" "${LUMIVEX_LIB_PACKAGES[
 
 build_dir=${LUMIVEX_BUILD_DIR:-$LUMIVEX_ROOT/build}
 lumivex_build "$build_dir" "${LUMIVEX_BUILD_TYPE:-Release}" "$@"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(lumivex_jobs)"
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$(lumivex_jobs)" || status=$?
+# The Python package's tests; a tree without the module (sanitizer builds) says so and skips.
+bash "$build_dir/python/run_tests.sh" || status=$?
+exit "$status"

@@ -8,6 +8,10 @@ LUMIVEX_LIB_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-
 LUMIVEX_TEST_PACKAGES=(libgtest-dev libgmock-dev libjpeg-turbo-progs xvfb xdotool x11-utils
     desktop-file-utils appstream groff-base file dpkg-dev lintian)
 LUMIVEX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev time)
+# The Python package lumivex: what it builds against, what its tests and benchmark use.
+LUMIVEX_LIB_PACKAGES+=(pybind11-dev python3-dev python3-numpy)
+LUMIVEX_TEST_PACKAGES+=(python3-pytest python3-dask python3-distributed)
+LUMIVEX_BENCH_PACKAGES+=(python3-opencv python3-skimage)
 LUMIVEX_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm-14)
 
 # lumivex_install_packages PKG...: apt-get install those not installed yet.

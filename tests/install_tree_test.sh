@@ -89,5 +89,18 @@ head -n 1 "$doc/changelog" 2>/dev/null | grep -q "^lumivex ($version) " ||
 newest=$(grep -o -m 1 '<release version="[^"]*"' "$metainfo" | cut -d '"' -f 2)
 [ "$newest" = "$version" ] || fail "the metadata's newest release is \"$newest\", not $version"
 
+# The Python package, where the tree builds it: in the standard site folder of this prefix,
+# importable from there, and working.
+if [ -d "$build/python/lumivex" ]; then
+    site=$(/usr/bin/python3 -c 'import sys, sysconfig
+print(sysconfig.get_path("platlib", "posix_prefix", vars={"base": sys.argv[1], "platbase": sys.argv[1]}))' "$prefix")
+    [ -f "$site/lumivex/__init__.py" ] || fail "the Python package is not in ${site#"$prefix"/}"
+    got=$(cd "$work" && PYTHONPATH="$site" /usr/bin/python3 -c '
+import numpy, lumivex
+print(lumivex.__version__, lumivex.invert(numpy.zeros((1, 2, 3), numpy.uint8)).min())') ||
+        fail "the installed Python package does not import"
+    [ "$got" = "$version 255" ] || fail "the installed Python package printed \"$got\""
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS: the install tree is complete and valid"
