@@ -63,6 +63,8 @@ TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
     // QScrollArea::setWidget turns background filling on; the surfaces have no background.
     PaintBox1->setAutoFillBackground(false);
     PaintBox2->setAutoFillBackground(false);
+    // Enter presses the focused button as Space does, here as in a dialog.
+    BitBtn1->setAutoDefault(true);
     clientScrollArea->installEventFilter(this);
 
     const qreal scale = lumivex::designScale(*screen());

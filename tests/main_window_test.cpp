@@ -128,6 +128,8 @@ class MainWindowTest : public QObject {
     void viewsScrollOnlyImagesLargerThanThemselves();
     void windowScrollsWhenSmallerThanItsControls();
     void tabVisitsTheFourControlsInTheirOrder();
+    void focusedTransferButtonIsPressedByEnterAndSpace_data();
+    void focusedTransferButtonIsPressedByEnterAndSpace();
     void keysTheControlsLeaveDoNotScrollTheWindow_data();
     void keysTheControlsLeaveDoNotScrollTheWindow();
     void resizeFitsTheLeftViewToTheSource_data();
@@ -510,6 +512,30 @@ void MainWindowTest::tabVisitsTheFourControlsInTheirOrder() {
         expected << "ScrollBox1";
         QCOMPARE(visited, expected);
     }
+}
+
+void MainWindowTest::focusedTransferButtonIsPressedByEnterAndSpace_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void MainWindowTest::focusedTransferButtonIsPressedByEnterAndSpace() {
+    QFETCH(int, key);
+    const Image source = blackAndWhiteImage(20, 10);
+    open(source);
+    choose(Qt::Key_P, Qt::Key_I);
+    const Image inverted = workbench->ResultBitmap;
+    child("ScrollBox2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* button = child("BitBtn1");
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    QTest::keyClick(button, Qt::Key(key));
+    QVERIFY(workbench->SourceBitmap == inverted);
+    QVERIFY(shownBy(child("PaintBox1")) == inverted);
+    QCOMPARE(QApplication::focusWidget(), button);
 }
 
 void MainWindowTest::keysTheControlsLeaveDoNotScrollTheWindow_data() {
