@@ -19,6 +19,7 @@
 #include "gui/application.h"
 #include "gui/busy_cursor.h"
 #include "gui/designed_layout.h"
+#include "gui/focus_frame.h"
 #include "gui/notice_box.h"
 #include "gui/paint_box.h"
 #include "select/ImageFileSelect.h"
@@ -65,6 +66,8 @@ TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
     PaintBox2->setAutoFillBackground(false);
     // Enter presses the focused button as Space does, here as in a dialog.
     BitBtn1->setAutoDefault(true);
+    lumivex::showFocusFrame(*ScrollBox1);
+    lumivex::showFocusFrame(*ScrollBox2);
     clientScrollArea->installEventFilter(this);
 
     const qreal scale = lumivex::designScale(*screen());
