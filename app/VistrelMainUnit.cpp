@@ -20,6 +20,7 @@
 #include "gui/busy_cursor.h"
 #include "gui/designed_layout.h"
 #include "gui/focus_frame.h"
+#include "gui/frame_placement.h"
 #include "gui/notice_box.h"
 #include "gui/paint_box.h"
 #include "select/ImageFileSelect.h"
@@ -72,6 +73,8 @@ TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
 
     const qreal scale = lumivex::designScale(*screen());
     outerSize_ = lumivex::scaled(size(), scale);
+    placement_ =
+        new lumivex::FramePlacement(*this, [this](const QMargins& frame) { placeOnScreen(frame); });
     lumivex::scaleDesignedArea(*clientArea, scale);
 
     createActions();
@@ -168,18 +171,18 @@ void TVistrelForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        placeOnScreen();
+        placement_->placeNow();
     }
 }
 
-// The designed size counts the frame, which is known only once the window exists.
-void TVistrelForm::placeOnScreen() {
-    resize(outerSize_ - (frameGeometry().size() - geometry().size()));
+// The designed size counts the frame.
+void TVistrelForm::placeOnScreen(const QMargins& frame) {
     const QRect available = screen()->availableGeometry();
     QRect outer({0, 0}, outerSize_);
     outer.moveCenter(available.center());
     // On a screen too small for the window, the caption and the menu stay in view.
-    move(std::max(outer.left(), available.left()), std::max(outer.top(), available.top()));
+    outer.moveTo(std::max(outer.left(), available.left()), std::max(outer.top(), available.top()));
+    setGeometry(outer - frame);
 }
 
 void TVistrelForm::InitialImages() {
