@@ -1,16 +1,25 @@
 // The windows under a real window manager (openbox in Xvfb, started by
 // window_manager_tests.sh): the frame it adds only after mapping, and what it shows again.
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QWindow>
+#include <cstring>
+#include <memory>
 
 #include "app/VistrelMainUnit.h"
 #include "select/ImageFileSelect.h"
+#include "tests/select_modal_driver.h"
 #include "tests/select_picture_folder.h"
 #include "tests/select_session.h"
+#include "tests/test_images.h"
 
+using lumivex::Image;
+using lumivex::testing::ModalDriver;
 using lumivex::testing::PictureFolder;
+using lumivex::testing::Rgb;
 using lumivex::testing::Session;
 
 namespace {
@@ -29,6 +38,36 @@ QMargins frameOf(const QWidget& window) {
             outer.bottom() - inner.bottom()};
 }
 
+// What the X server shows where `widget` is.
+Image onScreen(const QWidget& widget) {
+    const QPoint at = widget.mapToGlobal(QPoint(0, 0));
+    const QImage shot = widget.screen()
+                            ->grabWindow(0, at.x(), at.y(), widget.width(), widget.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_BGR888);
+    Image image = Image::uninitialized(shot.width(), shot.height());
+    for (int y = 0; y < shot.height(); ++y) {
+        std::memcpy(image.mutableRow(y), shot.constScanLine(y), image.rowBytes());
+    }
+    return image;
+}
+
+// `image` at the top-left corner of the view, the view's silver around it.
+bool viewShows(const QScrollArea& view, const Image& image) {
+    const Image shown = onScreen(*view.viewport());
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool inImage = x < image.width() && y < image.height();
+            const Rgb expected =
+                inImage ? lumivex::testing::pixelAt(image, x, y) : Rgb{192, 192, 192};
+            if (lumivex::testing::pixelAt(shown, x, y) != expected) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class WindowManagerTest : public QObject {
@@ -38,6 +77,7 @@ class WindowManagerTest : public QObject {
     void initTestCase();
     void mainWindowTakesItsDesignOuterSizeCentred();
     void dialogSitsAtTheSamePlaceAtEveryShowing();
+    void restoredWindowShowsTheBuffersAsTheyAreNow();
 };
 
 void WindowManagerTest::initTestCase() {
@@ -73,6 +113,35 @@ void WindowManagerTest::dialogSitsAtTheSamePlaceAtEveryShowing() {
         dialog.hide();
         QTRY_VERIFY(!dialog.windowHandle()->isExposed());
     }
+}
+
+// After a cancelled Open that loaded another picture, only the part of the left view that the
+// dialog uncovered shows it; a restore from minimised shows it in the whole view.
+void WindowManagerTest::restoredWindowShowsTheBuffersAsTheyAreNow() {
+    PictureFolder folder;
+    const Image opened = lumivex::testing::randomImage(400, 300, 1);
+    const Image previewed = lumivex::testing::randomImage(400, 300, 2);
+    folder.bmp("a.bmp", opened);
+    folder.bmp("b.bmp", previewed);
+    Session session(folder.path());
+    session.showMain();
+    TVistrelForm& form = session.main();
+    const auto* view = session.control<QScrollArea>("ScrollBox1");
+    ModalDriver driver;
+    driver.when(&session.dialog(), [&] { session.control<QPushButton>("BitBtn1")->click(); });
+    form.OpenImageClick();
+    driver.when(&session.dialog(), [&] { session.control<QPushButton>("BitBtn2")->click(); });
+    form.OpenImageClick();
+    QVERIFY(driver.done());
+    QVERIFY(lumivex::workbench->SourceBitmap == previewed);
+    QTRY_VERIFY_WITH_TIMEOUT(form.windowHandle()->isExposed(), kPatienceMs);
+    QVERIFY2(!viewShows(*view, previewed), "the dialog covered the whole picture");
+
+    form.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.windowHandle()->isExposed(), kPatienceMs);
+    form.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(form.windowHandle()->isExposed(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(viewShows(*view, previewed), kPatienceMs);
 }
 
 QTEST_MAIN(WindowManagerTest)
