@@ -22,7 +22,8 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
 bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     // The same holds for this window's own pixels when the window system shows them again: on
-    // a restore from the task bar, or where another program's window leaves it.
+    // a restore from the task bar, or where another program's window leaves it. Only the
+    // expose event says which part that is, through an accessor Qt 6 marks as deprecated.
     if (type == QEvent::Expose && watched == window()->windowHandle()) {
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
