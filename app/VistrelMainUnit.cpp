@@ -19,6 +19,8 @@
 #include "gui/application.h"
 #include "gui/busy_cursor.h"
 #include "gui/designed_layout.h"
+#include "gui/focus_frame.h"
+#include "gui/frame_placement.h"
 #include "gui/notice_box.h"
 #include "gui/paint_box.h"
 #include "select/ImageFileSelect.h"
@@ -63,11 +65,17 @@ TVistrelForm::TVistrelForm(QWidget* parent) : QMainWindow(parent) {
     // QScrollArea::setWidget turns background filling on; the surfaces have no background.
     PaintBox1->setAutoFillBackground(false);
     PaintBox2->setAutoFillBackground(false);
+    // Enter presses the focused button as Space does, here as in a dialog.
+    BitBtn1->setAutoDefault(true);
+    lumivex::showFocusFrame(*ScrollBox1);
+    lumivex::showFocusFrame(*ScrollBox2);
     clientScrollArea->installEventFilter(this);
     setAcceptDrops(true);
 
     const qreal scale = lumivex::designScale(*screen());
     outerSize_ = lumivex::scaled(size(), scale);
+    placement_ =
+        new lumivex::FramePlacement(*this, [this](const QMargins& frame) { placeOnScreen(frame); });
     lumivex::scaleDesignedArea(*clientArea, scale);
 
     createActions();
@@ -165,18 +173,18 @@ void TVistrelForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        placeOnScreen();
+        placement_->placeNow();
     }
 }
 
-// The designed size counts the frame, which is known only once the window exists.
-void TVistrelForm::placeOnScreen() {
-    resize(outerSize_ - (frameGeometry().size() - geometry().size()));
+// The designed size counts the frame.
+void TVistrelForm::placeOnScreen(const QMargins& frame) {
     const QRect available = screen()->availableGeometry();
     QRect outer({0, 0}, outerSize_);
     outer.moveCenter(available.center());
     // On a screen too small for the window, the caption and the menu stay in view.
-    move(std::max(outer.left(), available.left()), std::max(outer.top(), available.top()));
+    outer.moveTo(std::max(outer.left(), available.left()), std::max(outer.top(), available.top()));
+    setGeometry(outer - frame);
 }
 
 void TVistrelForm::InitialImages() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -14,6 +15,8 @@ class QFileDialog;
 class QPainter;
 
 namespace lumivex {
+
+class FramePlacement;
 
 // The five image buffers (SourceBitmap, ResultBitmap, WorkBitmap, OutputBitmap,
 // PrimitiveBitmap); they exist from the main window's FormCreate to its FormDestroy.
@@ -101,10 +104,11 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     template <class Sender, class Signal, class... Args>
     void handle(Sender* sender, Signal signal, void (TVistrelForm::*handler)(Args...));
     void runCommand(lumivex::Command command, int threshold = lumivex::kDefaultThreshold);
-    void placeOnScreen();
+    void placeOnScreen(const QMargins& frame);
     void createSaveDialog();
 
     QSize outerSize_;
+    lumivex::FramePlacement* placement_ = nullptr;
     QString savedName_;  // the name chosen last, offered again
     bool placed_ = false;
 };

@@ -5,10 +5,13 @@
 #include <QWidget>
 #include <exception>
 
+#include "gui/toolkit_translation.h"
+
 namespace lumivex {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Lumivex"));
+    loadToolkitTranslation(*this);
     installEventFilter(this);
 }
 

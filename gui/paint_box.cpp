@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QExposeEvent>
 #include <QImage>
 #include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWindow>
 
 namespace lumivex {
 
@@ -19,6 +21,17 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
 // uncovered part repaints instead.
 bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // The same holds for this window's own pixels when the window system shows them again: on
+    // a restore from the task bar, or where another program's window leaves it. Only the
+    // expose event says which part that is, through an accessor Qt 6 marks as deprecated.
+    if (type == QEvent::Expose && watched == window()->windowHandle()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QRegion exposed = static_cast<const QExposeEvent*>(event)->region();
+        QT_WARNING_POP
+        update(exposed.translated(-mapTo(window(), QPoint(0, 0))) & rect());
+        return QWidget::eventFilter(watched, event);
+    }
     if ((type == QEvent::Hide || type == QEvent::Move) && watched->isWidgetType()) {
         const auto* other = static_cast<const QWidget*>(watched);
         if (other->isWindow() && other != window()) {

@@ -12,7 +12,8 @@ namespace lumivex {
 
 // A paint surface without a background of its own: each repaint asks its owner to draw the
 // exposed part, and wherever nothing is drawn the parent's background shows through. The part
-// that another window uncovers, when it moves or closes, is repainted.
+// that another window uncovers, when it moves or closes, is repainted, and so is the part the
+// window system shows again, as when the window is restored.
 class PaintBox : public QWidget {
     Q_OBJECT
 

@@ -20,6 +20,7 @@
 #include "gui/application.h"
 #include "gui/busy_cursor.h"
 #include "gui/designed_layout.h"
+#include "gui/frame_placement.h"
 #include "gui/notice_box.h"
 #include "select/directory_list_box.h"
 #include "select/drive_combo_box.h"
@@ -58,6 +59,8 @@ TImageSelectForm::TImageSelectForm(QWidget* parent)
     // A fixed dialog frame with a caption and no title-bar buttons: OK and Cancel close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     scaleToScreen();
+    placement_ = new lumivex::FramePlacement(
+        *this, [this](const QMargins& frame) { centreOnScreen(frame); });
     // The lists are drawn on the button face.
     for (QListWidget* list :
          {static_cast<QListWidget*>(DirectoryListBox1), static_cast<QListWidget*>(FileListBox1)}) {
@@ -99,7 +102,7 @@ void TImageSelectForm::scaleToScreen() {
 void TImageSelectForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        centreOnScreen();
+        placement_->placeNow();
         startKeyboardAnew();
         activationPending_ = true;
     }
@@ -113,10 +116,10 @@ void TImageSelectForm::startKeyboardAnew() {
     BitBtn1->setDefault(true);
 }
 
-void TImageSelectForm::centreOnScreen() {
-    QRect outer = frameGeometry();
+void TImageSelectForm::centreOnScreen(const QMargins& frame) {
+    QRect outer = QRect(QPoint(0, 0), size()) + frame;
     outer.moveCenter(screen()->availableGeometry().center());
-    move(outer.topLeft());
+    setGeometry(outer - frame);
 }
 
 // FormActivate runs once a showing, at the first activation after the dialog is shown: the

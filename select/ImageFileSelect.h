@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -10,7 +11,8 @@
 
 namespace lumivex {
 class FileListBox;
-}
+class FramePlacement;
+}  // namespace lumivex
 
 // True from the dialog's creation until the end of its first activation.
 extern bool FirstActivation;
@@ -62,11 +64,12 @@ class TImageSelectForm : public QDialog, private Ui::ImageSelectForm {
 
   private:
     void scaleToScreen();
-    void centreOnScreen();
+    void centreOnScreen(const QMargins& frame);
     // Each showing starts with the focus in the file list and OK as the default button.
     void startKeyboardAnew();
     void showNotice(const QString& text);
 
+    lumivex::FramePlacement* placement_ = nullptr;
     bool activationPending_ = false;
     std::function<void()> beep_;
     std::function<std::optional<std::uint64_t>(const QString&)> driveSizeQuery_;

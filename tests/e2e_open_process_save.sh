@@ -121,12 +121,12 @@ wait_for "keyboard back in the main window after OK" 15 has_keyboard "$main"
 keys "$main" alt+p o
 keys "$main" alt+p s
 keys "$main" alt+f s
-save=$(window '^Save As$')
+save=$(window '^另存为$')
 xdotool windowfocus --sync "$save"
 xdotool type --delay 30 out.bmp
 xdotool key Return
 wait_for "saved file" 15 test -s "$work/pictures/out.bmp"
-wait_for "end of Save As" 15 bash -c "! xdotool search --onlyvisible --name '^Save As$'"
+wait_for "end of Save As" 15 bash -c "! xdotool search --onlyvisible --name '^另存为$'"
 wait_for "keyboard back in the main window after Save As" 15 has_keyboard "$main"
 
 keys "$main" alt+f x

@@ -128,6 +128,10 @@ class MainWindowTest : public QObject {
     void viewsScrollOnlyImagesLargerThanThemselves();
     void windowScrollsWhenSmallerThanItsControls();
     void tabVisitsTheFourControlsInTheirOrder();
+    void focusedViewShowsAFocusFrameAroundItself_data();
+    void focusedViewShowsAFocusFrameAroundItself();
+    void focusedTransferButtonIsPressedByEnterAndSpace_data();
+    void focusedTransferButtonIsPressedByEnterAndSpace();
     void keysTheControlsLeaveDoNotScrollTheWindow_data();
     void keysTheControlsLeaveDoNotScrollTheWindow();
     void resizeFitsTheLeftViewToTheSource_data();
@@ -510,6 +514,85 @@ void MainWindowTest::tabVisitsTheFourControlsInTheirOrder() {
         expected << "ScrollBox1";
         QCOMPARE(visited, expected);
     }
+}
+
+void MainWindowTest::focusedViewShowsAFocusFrameAroundItself_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("before");
+    QTest::newRow("ScrollBox1") << "ScrollBox1"
+                                << "TwoValueTrackBar";
+    QTest::newRow("ScrollBox2") << "ScrollBox2"
+                                << "ScrollBox1";
+}
+
+// Tab into the view draws a frame on every side of it, just outside it; Tab out takes it away.
+// The view's own pixels, its border included, stay as they are.
+void MainWindowTest::focusedViewShowsAFocusFrameAroundItself() {
+    QFETCH(QString, view);
+    QFETCH(QString, before);
+    const Image image = lumivex::testing::randomImage(700, 600, 9);
+    open(image);
+    auto* scrollBox = child<QScrollArea>(view.toLatin1().constData());
+    QWidget* area = scrollBox->parentWidget();
+    const QRect inside = scrollBox->geometry();
+    const QRect around = inside.adjusted(-4, -4, 4, 4);
+    const auto shownAround = [&] {
+        return area->grab(around).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    child(before.toLatin1().constData())->setFocus();
+    const QImage unfocused = shownAround();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), scrollBox);
+    const QImage focused = shownAround();
+    int left = 0;
+    int right = 0;
+    int above = 0;
+    int below = 0;
+    for (int y = 0; y < around.height(); ++y) {
+        for (int x = 0; x < around.width(); ++x) {
+            if (focused.pixel(x, y) == unfocused.pixel(x, y)) {
+                continue;
+            }
+            const QPoint at = around.topLeft() + QPoint(x, y);
+            QVERIFY2(!inside.contains(at), qPrintable(QString("%1,%2").arg(at.x()).arg(at.y())));
+            left += at.x() < inside.left() ? 1 : 0;
+            right += at.x() > inside.right() ? 1 : 0;
+            above += at.y() < inside.top() ? 1 : 0;
+            below += at.y() > inside.bottom() ? 1 : 0;
+        }
+    }
+    QVERIFY2(left >= inside.height() && right >= inside.height(), "no frame at the sides");
+    QVERIFY2(above >= inside.width() && below >= inside.width(), "no frame above and below");
+    QVERIFY(viewShows(scrollBox, image));
+
+    QTest::keyClick(scrollBox, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != scrollBox);
+    QCOMPARE(shownAround(), unfocused);
+}
+
+void MainWindowTest::focusedTransferButtonIsPressedByEnterAndSpace_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void MainWindowTest::focusedTransferButtonIsPressedByEnterAndSpace() {
+    QFETCH(int, key);
+    const Image source = blackAndWhiteImage(20, 10);
+    open(source);
+    choose(Qt::Key_P, Qt::Key_I);
+    const Image inverted = workbench->ResultBitmap;
+    child("ScrollBox2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* button = child("BitBtn1");
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    QTest::keyClick(button, Qt::Key(key));
+    QVERIFY(workbench->SourceBitmap == inverted);
+    QVERIFY(shownBy(child("PaintBox1")) == inverted);
+    QCOMPARE(QApplication::focusWidget(), button);
 }
 
 void MainWindowTest::keysTheControlsLeaveDoNotScrollTheWindow_data() {

@@ -311,6 +311,12 @@ void SelectDialogTest::enterAndEscCloseTheDialog_data() {
         << "DirectoryListBox1" << int(Qt::Key_Escape) << int(QDialog::Rejected);
     QTest::newRow("Enter on a focused Cancel")
         << "BitBtn2" << int(Qt::Key_Return) << int(QDialog::Rejected);
+    QTest::newRow("keypad Enter on a focused Cancel")
+        << "BitBtn2" << int(Qt::Key_Enter) << int(QDialog::Rejected);
+    QTest::newRow("Space on a focused Cancel")
+        << "BitBtn2" << int(Qt::Key_Space) << int(QDialog::Rejected);
+    QTest::newRow("Enter on a focused OK")
+        << "BitBtn1" << int(Qt::Key_Return) << int(QDialog::Accepted);
 }
 
 void SelectDialogTest::enterAndEscCloseTheDialog() {
