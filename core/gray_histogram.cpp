@@ -1,6 +1,7 @@
 #include "core/gray_histogram.h"
 
-#include <vector>
+#include <algorithm>
+#include <cmath>
 
 #include "core/point_ops.h"
 
@@ -8,7 +9,8 @@ namespace lumivex {
 
 namespace {
 
-using U128 = unsigned __int128;
+// A compiler extension, which -Wpedantic refuses unless it is marked as one.
+__extension__ using U128 = unsigned __int128;
 
 // An unsigned 256-bit value as four 64-bit words, lowest first: just enough to compare
 // products of Otsu's criterion exactly.
@@ -65,15 +67,66 @@ U256 multiply(const U256& a, U128 b) {
 }  // namespace
 
 GrayHistogram grayHistogram(const Image& image) {
-    GrayHistogram histogram{};
-    std::vector<std::uint8_t> grayBytes(image.rowBytes());
+    // The gray kernel writes a run of pixels into a buffer that stays in the first-level cache;
+    // four tables in turn keep each count from waiting on the one before it.
+    constexpr int kRunPixels = 1024;
+    constexpr int kTables = 4;
+    alignas(64) std::uint8_t gray[kRunPixels * Image::kBytesPerPixel];
+    std::array<std::array<std::uint64_t, 256>, kTables> tables{};
     for (int y = 0; y < image.height(); ++y) {
-        grayRow(image.row(y), grayBytes.data(), image.width());
-        for (std::size_t x = 0; x < grayBytes.size(); x += Image::kBytesPerPixel) {
-            ++histogram[grayBytes[x]];
+        const std::uint8_t* row = image.row(y);
+        for (int start = 0; start < image.width(); start += kRunPixels) {
+            const int count = std::min(kRunPixels, image.width() - start);
+            grayRow(row + static_cast<std::size_t>(start) * Image::kBytesPerPixel, gray, count);
+            int x = 0;
+            for (; x + kTables <= count; x += kTables) {
+                for (int t = 0; t < kTables; ++t) {
+                    ++tables[t][gray[(x + t) * Image::kBytesPerPixel]];
+                }
+            }
+            for (; x < count; ++x) {
+                ++tables[0][gray[x * Image::kBytesPerPixel]];
+            }
+        }
+    }
+    GrayHistogram histogram{};
+    for (int g = 0; g < 256; ++g) {
+        for (const auto& table : tables) {
+            histogram[g] += table[g];
         }
     }
     return histogram;
+}
+
+GrayStatistics grayStatistics(const GrayHistogram& histogram) {
+    GrayStatistics statistics;
+    U128 sum = 0;
+    U128 squares = 0;
+    bool first = true;
+    for (int g = 0; g < 256; ++g) {
+        const std::uint64_t n = histogram[g];
+        if (n == 0) {
+            continue;
+        }
+        if (first) {
+            statistics.minimum = g;
+            first = false;
+        }
+        statistics.maximum = g;
+        statistics.count += n;
+        sum += static_cast<U128>(n) * static_cast<unsigned>(g);
+        squares += static_cast<U128>(n) * static_cast<unsigned>(g * g);
+    }
+    if (statistics.count == 0) {
+        return statistics;
+    }
+    // N² · variance = N · Σg² − (Σg)², exact in integers, so that no rounding goes negative.
+    const U128 count = statistics.count;
+    const U128 spread = count * squares - sum * sum;
+    const auto n = static_cast<long double>(statistics.count);
+    statistics.mean = static_cast<double>(static_cast<long double>(sum) / n);
+    statistics.deviation = static_cast<double>(std::sqrt(static_cast<long double>(spread)) / n);
+    return statistics;
 }
 
 std::optional<int> otsuThreshold(const GrayHistogram& histogram) {
