@@ -15,6 +15,8 @@ class QPainter;
 
 namespace lumivex {
 
+class ViewTools;
+
 // The five image buffers (SourceBitmap, ResultBitmap, WorkBitmap, OutputBitmap,
 // PrimitiveBitmap); they exist from the main window's FormCreate to its FormDestroy.
 extern std::unique_ptr<Workbench> workbench;
@@ -94,6 +96,7 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     void placeOnScreen();
     void createSaveDialog();
 
+    std::unique_ptr<lumivex::ViewTools> viewTools_;  // the View menu
     QSize outerSize_;
     QString savedName_;  // the name chosen last, offered again
     bool placed_ = false;
