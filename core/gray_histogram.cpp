@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
+#include <vector>
 
 #include "core/point_ops.h"
 
@@ -64,16 +67,19 @@ U256 multiply(const U256& a, U128 b) {
     return product;
 }
 
-}  // namespace
+// The gray kernel writes a run of pixels into a buffer that stays in the first-level cache;
+// four tables in turn keep each count from waiting on the one before it.
+constexpr int kRunPixels = 1024;
+constexpr int kTables = 4;
+// A band of rows for a thread of its own has at least this many pixels.
+constexpr std::size_t kPixelsPerBand = std::size_t{1} << 20;
+constexpr std::size_t kMostBands = 8;
 
-GrayHistogram grayHistogram(const Image& image) {
-    // The gray kernel writes a run of pixels into a buffer that stays in the first-level cache;
-    // four tables in turn keep each count from waiting on the one before it.
-    constexpr int kRunPixels = 1024;
-    constexpr int kTables = 4;
+// Adds the gray values of rows top to bottom - 1 to `histogram`.
+void countGrayRows(const Image& image, int top, int bottom, GrayHistogram& histogram) {
     alignas(64) std::uint8_t gray[kRunPixels * Image::kBytesPerPixel];
     std::array<std::array<std::uint64_t, 256>, kTables> tables{};
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = top; y < bottom; ++y) {
         const std::uint8_t* row = image.row(y);
         for (int start = 0; start < image.width(); start += kRunPixels) {
             const int count = std::min(kRunPixels, image.width() - start);
@@ -89,10 +95,52 @@ GrayHistogram grayHistogram(const Image& image) {
             }
         }
     }
-    GrayHistogram histogram{};
     for (int g = 0; g < 256; ++g) {
         for (const auto& table : tables) {
             histogram[g] += table[g];
+        }
+    }
+}
+
+}  // namespace
+
+GrayHistogram grayHistogram(const Image& image) {
+    if (image.empty()) {
+        return {};
+    }
+    // Bands of rows go to threads of their own, each with its own counts, added up at the end.
+    const std::size_t pixels = static_cast<std::size_t>(image.width()) * image.height();
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t bands = std::clamp<std::size_t>(
+        pixels / kPixelsPerBand, 1,
+        std::min({processors, kMostBands, static_cast<std::size_t>(image.height())}));
+    std::vector<GrayHistogram> counts(bands, GrayHistogram{});
+    const auto band = [&](std::size_t k) {
+        const auto top = static_cast<int>(image.height() * k / bands);
+        const auto bottom = static_cast<int>(image.height() * (k + 1) / bands);
+        countGrayRows(image, top, bottom, counts[k]);
+    };
+    std::vector<std::thread> workers;
+    std::size_t counted = 1;  // band 0 is this thread's
+    try {
+        workers.reserve(bands - 1);
+        for (; counted < bands; ++counted) {
+            workers.emplace_back(band, counted);
+        }
+    } catch (const std::exception&) {
+        // Without more threads, this one counts the bands left.
+    }
+    for (std::size_t k = counted; k < bands; ++k) {
+        band(k);
+    }
+    band(0);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    GrayHistogram histogram{};
+    for (const GrayHistogram& count : counts) {
+        for (int g = 0; g < 256; ++g) {
+            histogram[g] += count[g];
         }
     }
     return histogram;

@@ -33,8 +33,8 @@ GrayHistogram referenceHistogram(const Image& image) {
     return histogram;
 }
 
-// Widths around the kernel's runs and the four counting tables, with every instruction set;
-// the 18 levels make many halfway colours.
+// Widths around the kernel's runs and the four counting tables, with every instruction set,
+// and a picture large enough for several bands; the 18 levels make many halfway colours.
 TEST(GrayHistogramTest, CountsEveryPixelByItsGrayValue) {
     const std::pair<int, int> sizes[] = {{0, 0},    {1, 1},    {5, 3},    {31, 2},
                                          {1023, 2}, {1024, 1}, {1025, 2}, {2100, 3}};
@@ -47,6 +47,9 @@ TEST(GrayHistogramTest, CountsEveryPixelByItsGrayValue) {
                 << variant.name() << ", " << width << " x " << height;
         }
     }
+    // Large enough to be counted in bands of rows by several threads, of unequal heights.
+    const Image large = testing::randomImage(1501, 2003, 4, 18);
+    EXPECT_EQ(grayHistogram(large), referenceHistogram(large));
 }
 
 TEST(GrayHistogramTest, StatisticsOfTheCountedLevels) {
