@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/vector_clones.h"
+
 namespace lumivex {
 
 namespace {
@@ -18,6 +20,109 @@ void setGridPixel(std::uint8_t* out, const std::uint8_t* pixel) {
     const bool light = pixel[0] + pixel[1] + pixel[2] >= 3 * 128;
     for (int c = 0; c < Image::kBytesPerPixel; ++c) {
         out[c] = static_cast<std::uint8_t>(light ? pixel[c] / 2 : pixel[c] / 2 + 128);
+    }
+}
+
+// The column sums of a band of rows: sums[i] = the bytes i of rows[0] to rows[count - 1] added,
+// four rows at a time into the sums.
+LUMIVEX_KERNEL_INLINE void startSums(const std::uint8_t* __restrict in,
+                                     std::uint16_t* __restrict sums, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        sums[i] = in[i];
+    }
+}
+
+LUMIVEX_KERNEL_INLINE void addFourRows(const std::uint8_t* __restrict a,
+                                       const std::uint8_t* __restrict b,
+                                       const std::uint8_t* __restrict c,
+                                       const std::uint8_t* __restrict d,
+                                       std::uint16_t* __restrict sums, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        sums[i] = static_cast<std::uint16_t>(sums[i] + a[i] + b[i] + c[i] + d[i]);
+    }
+}
+
+LUMIVEX_KERNEL_INLINE void addOneRow(const std::uint8_t* __restrict in,
+                                     std::uint16_t* __restrict sums, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        sums[i] = static_cast<std::uint16_t>(sums[i] + in[i]);
+    }
+}
+
+LUMIVEX_KERNEL_INLINE void columnSumsPlain(const Image& image, int top, int count,
+                                           std::uint16_t* sums) {
+    const std::size_t bytes = image.rowBytes();
+    startSums(image.row(top), sums, bytes);
+    int r = 1;
+    for (; r + 4 <= count; r += 4) {
+        addFourRows(image.row(top + r), image.row(top + r + 1), image.row(top + r + 2),
+                    image.row(top + r + 3), sums, bytes);
+    }
+    for (; r < count; ++r) {
+        addOneRow(image.row(top + r), sums, bytes);
+    }
+}
+
+#if LUMIVEX_X86_KERNELS
+LUMIVEX_SSSE3 void columnSumsSsse3(const Image& image, int top, int count, std::uint16_t* sums) {
+    columnSumsPlain(image, top, count, sums);
+}
+
+LUMIVEX_AVX2 void columnSumsAvx2(const Image& image, int top, int count, std::uint16_t* sums) {
+    columnSumsPlain(image, top, count, sums);
+}
+#endif
+
+void columnSums(const Image& image, int top, int count, std::uint16_t* sums) {
+    LUMIVEX_DISPATCH(columnSums, image, top, count, sums);
+}
+
+// Row `y` of the reduced picture from the column sums of its band of `rows` rows, blocks of
+// Block pixels; a last block narrower than that averages the pixels it has.
+template <int Block>
+void averageBlocks(const std::uint16_t* sums, int imageWidth, int rows, std::uint8_t* out) {
+    constexpr int kChannels = Image::kBytesPerPixel;
+    const int whole = imageWidth / Block;
+    const unsigned pixels = static_cast<unsigned>(Block * rows);
+    const bool power = rows == Block;
+    for (int x = 0; x < whole; ++x) {
+        const std::uint16_t* block = sums + static_cast<std::size_t>(x) * Block * kChannels;
+        unsigned channels[kChannels] = {};
+        for (int k = 0; k < Block; ++k) {
+            for (int c = 0; c < kChannels; ++c) {
+                channels[c] += block[k * kChannels + c];
+            }
+        }
+        for (int c = 0; c < kChannels; ++c) {
+            // A whole block divides by a power of two.
+            const unsigned mean = power ? (channels[c] + pixels / 2) / (Block * Block)
+                                        : (channels[c] + pixels / 2) / pixels;
+            out[x * kChannels + c] = static_cast<std::uint8_t>(mean);
+        }
+    }
+    const int rest = imageWidth - whole * Block;
+    if (rest > 0) {
+        const std::uint16_t* block = sums + static_cast<std::size_t>(whole) * Block * kChannels;
+        const unsigned restPixels = static_cast<unsigned>(rest * rows);
+        for (int c = 0; c < kChannels; ++c) {
+            unsigned sum = 0;
+            for (int k = 0; k < rest; ++k) {
+                sum += block[k * kChannels + c];
+            }
+            out[whole * kChannels + c] =
+                static_cast<std::uint8_t>((sum + restPixels / 2) / restPixels);
+        }
+    }
+}
+
+template <int Block>
+void reduceByBlocks(const Image& image, Image& reduced) {
+    std::vector<std::uint16_t> columns(image.rowBytes());
+    for (int y = 0; y < reduced.height(); ++y) {
+        const int top = y * Block;
+        const int rows = std::min(Block, image.height() - top);
+        columnSums(image, top, rows, columns.data());
+        averageBlocks<Block>(columns.data(), image.width(), rows, reduced.mutableRow(y));
     }
 }
 
@@ -52,45 +157,23 @@ QPoint imagePointAt(QPoint point, int level) {
 
 Image reducedImage(const Image& image, int level) {
     const int shift = -level;
-    const int block = 1 << shift;
-    const int width = reducedLength(image.width(), shift);
-    const int height = reducedLength(image.height(), shift);
-    Image reduced = Image::uninitialized(width, height);
+    Image reduced = Image::uninitialized(reducedLength(image.width(), shift),
+                                         reducedLength(image.height(), shift));
     // Column sums of up to 16 rows and then row sums of up to 16 of them stay below 2^16.
-    std::vector<std::uint16_t> columns(image.rowBytes());
-    for (int y = 0; y < height; ++y) {
-        const int top = y << shift;
-        const int rows = std::min(block, image.height() - top);
-        std::uint16_t* __restrict sums = columns.data();
-        const std::size_t bytes = image.rowBytes();
-        {
-            const std::uint8_t* __restrict in = image.row(top);
-            for (std::size_t i = 0; i < bytes; ++i) {
-                sums[i] = in[i];
-            }
-        }
-        for (int r = 1; r < rows; ++r) {
-            const std::uint8_t* __restrict in = image.row(top + r);
-            for (std::size_t i = 0; i < bytes; ++i) {
-                sums[i] = static_cast<std::uint16_t>(sums[i] + in[i]);
-            }
-        }
-        std::uint8_t* out = reduced.mutableRow(y);
-        for (int x = 0; x < width; ++x) {
-            const int left = x << shift;
-            const int count = std::min(block, image.width() - left);
-            const unsigned pixels = static_cast<unsigned>(count * rows);
-            for (int c = 0; c < Image::kBytesPerPixel; ++c) {
-                unsigned sum = 0;
-                for (int k = 0; k < count; ++k) {
-                    sum += sums[static_cast<std::size_t>(left + k) * Image::kBytesPerPixel +
-                                static_cast<std::size_t>(c)];
-                }
-                out[static_cast<std::size_t>(x) * Image::kBytesPerPixel +
-                    static_cast<std::size_t>(c)] =
-                    static_cast<std::uint8_t>((sum + pixels / 2) / pixels);
-            }
-        }
+    static_assert(kMinZoomLevel >= -4);
+    switch (shift) {
+        case 1:
+            reduceByBlocks<2>(image, reduced);
+            break;
+        case 2:
+            reduceByBlocks<4>(image, reduced);
+            break;
+        case 3:
+            reduceByBlocks<8>(image, reduced);
+            break;
+        default:
+            reduceByBlocks<16>(image, reduced);
+            break;
     }
     return reduced;
 }
