@@ -1,5 +1,9 @@
 #include "core/gray_histogram.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -75,6 +79,17 @@ constexpr int kTables = 4;
 constexpr std::size_t kPixelsPerBand = std::size_t{1} << 20;
 constexpr std::size_t kMostBands = 8;
 
+// The processors this thread may run on: fewer than the machine has under taskset, for one.
+std::size_t usableProcessors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Adds the gray values of rows top to bottom - 1 to `histogram`.
 void countGrayRows(const Image& image, int top, int bottom, GrayHistogram& histogram) {
     alignas(64) std::uint8_t gray[kRunPixels * Image::kBytesPerPixel];
@@ -110,7 +125,7 @@ GrayHistogram grayHistogram(const Image& image) {
     }
     // Bands of rows go to threads of their own, each with its own counts, added up at the end.
     const std::size_t pixels = static_cast<std::size_t>(image.width()) * image.height();
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t processors = usableProcessors();
     const std::size_t bands = std::clamp<std::size_t>(
         pixels / kPixelsPerBand, 1,
         std::min({processors, kMostBands, static_cast<std::size_t>(image.height())}));
