@@ -41,7 +41,7 @@ class ViewZoom : public QObject {
     // The buffer shown by `view` has changed.
     void imageChanged(int view);
 
-    // The image pixel under `point` of the surface of `view`.
+    // The image pixel under `surfacePoint` of either surface.
     QPoint imagePoint(QPoint surfacePoint) const;
 
     // Changes the factor to 2^level, keeping the image pixel under `anchor` (a point of the

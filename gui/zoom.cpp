@@ -1,5 +1,6 @@
 #include "gui/zoom.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -130,7 +131,12 @@ void reduceByBlocks(const Image& image, Image& reduced) {
 
 QSize zoomedSize(QSize size, int level) {
     if (level >= 0) {
-        return {size.width() << level, size.height() << level};
+        // No surface is larger than a widget can be; a longer picture is cut there.
+        const auto enlarged = [level](int length) {
+            return static_cast<int>(
+                std::min<std::int64_t>(std::int64_t{length} << level, QWIDGETSIZE_MAX));
+        };
+        return {enlarged(size.width()), enlarged(size.height())};
     }
     return {reducedLength(size.width(), -level), reducedLength(size.height(), -level)};
 }
