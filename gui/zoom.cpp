@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/vector_clones.h"
@@ -188,24 +189,34 @@ QImage enlargedPart(const Image& image, int level, const QRect& part) {
     QImage enlarged(part.size(), QImage::Format_BGR888);
     const int cell = 1 << level;
     const bool grid = level >= kGridZoomLevel;
+    const std::size_t bytes = static_cast<std::size_t>(part.width()) * Image::kBytesPerPixel;
+    // Each image row is enlarged once, as it shows between the grid lines and on one; the
+    // surface rows copy whichever they are.
+    std::vector<std::uint8_t> plain(bytes);
+    std::vector<std::uint8_t> gridded(bytes);
+    int enlargedRow = -1;
     for (int y = 0; y < part.height(); ++y) {
         const int zoomedY = part.top() + y;
-        const std::uint8_t* in = image.row(zoomedY >> level);
-        std::uint8_t* out = enlarged.scanLine(y);
-        const bool gridRow = grid && zoomedY % cell == 0;
-        for (int x = 0; x < part.width(); ++x) {
-            const int zoomedX = part.left() + x;
-            const std::uint8_t* pixel =
-                in + static_cast<std::size_t>(zoomedX >> level) * Image::kBytesPerPixel;
-            std::uint8_t* target = out + static_cast<std::size_t>(x) * Image::kBytesPerPixel;
-            if (gridRow || (grid && zoomedX % cell == 0)) {
-                setGridPixel(target, pixel);
-            } else {
-                target[0] = pixel[0];
-                target[1] = pixel[1];
-                target[2] = pixel[2];
+        if (zoomedY >> level != enlargedRow) {
+            enlargedRow = zoomedY >> level;
+            const std::uint8_t* in = image.row(enlargedRow);
+            for (int x = 0; x < part.width(); ++x) {
+                const int zoomedX = part.left() + x;
+                const std::uint8_t* pixel =
+                    in + static_cast<std::size_t>(zoomedX >> level) * Image::kBytesPerPixel;
+                const std::size_t at = static_cast<std::size_t>(x) * Image::kBytesPerPixel;
+                if (grid) {
+                    setGridPixel(&gridded[at], pixel);
+                }
+                if (grid && zoomedX % cell == 0) {
+                    setGridPixel(&plain[at], pixel);
+                } else {
+                    std::memcpy(&plain[at], pixel, Image::kBytesPerPixel);
+                }
             }
         }
+        const bool gridRow = grid && zoomedY % cell == 0;
+        std::memcpy(enlarged.scanLine(y), gridRow ? gridded.data() : plain.data(), bytes);
     }
     return enlarged;
 }
