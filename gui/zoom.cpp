@@ -25,7 +25,7 @@ void setGridPixel(std::uint8_t* out, const std::uint8_t* pixel) {
     }
 }
 
-// The column sums of a band of rows: sums[i] = the bytes i of rows[0] to rows[count - 1] added,
+// The column sums of a band of rows: sums[i] = byte i of rows top to top + count - 1 added,
 // four rows at a time into the sums.
 LUMIVEX_KERNEL_INLINE void startSums(const std::uint8_t* __restrict in,
                                      std::uint16_t* __restrict sums, std::size_t bytes) {
@@ -79,7 +79,7 @@ void columnSums(const Image& image, int top, int count, std::uint16_t* sums) {
     LUMIVEX_DISPATCH(columnSums, image, top, count, sums);
 }
 
-// Row `y` of the reduced picture from the column sums of its band of `rows` rows, blocks of
+// One row of the reduced picture from the column sums of its band of `rows` rows, in blocks of
 // Block pixels; a last block narrower than that averages the pixels it has.
 template <int Block>
 void averageBlocks(const std::uint16_t* sums, int imageWidth, int rows, std::uint8_t* out) {
