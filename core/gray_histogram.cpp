@@ -1,16 +1,11 @@
 #include "core/gray_histogram.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <thread>
 #include <vector>
 
 #include "core/point_ops.h"
+#include "core/row_bands.h"
 
 namespace lumivex {
 
@@ -75,21 +70,6 @@ U256 multiply(const U256& a, U128 b) {
 // four tables in turn keep each count from waiting on the one before it.
 constexpr int kRunPixels = 1024;
 constexpr int kTables = 4;
-// A band of rows for a thread of its own has at least this many pixels.
-constexpr std::size_t kPixelsPerBand = std::size_t{1} << 20;
-constexpr std::size_t kMostBands = 8;
-
-// The processors this thread may run on: fewer than the machine has under taskset, for one.
-std::size_t usableProcessors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-    }
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Adds the gray values of rows top to bottom - 1 to `histogram`.
 void countGrayRows(const Image& image, int top, int bottom, GrayHistogram& histogram) {
     alignas(64) std::uint8_t gray[kRunPixels * Image::kBytesPerPixel];
@@ -124,34 +104,11 @@ GrayHistogram grayHistogram(const Image& image) {
         return {};
     }
     // Bands of rows go to threads of their own, each with its own counts, added up at the end.
-    const std::size_t pixels = static_cast<std::size_t>(image.width()) * image.height();
-    const std::size_t processors = usableProcessors();
-    const std::size_t bands = std::clamp<std::size_t>(
-        pixels / kPixelsPerBand, 1,
-        std::min({processors, kMostBands, static_cast<std::size_t>(image.height())}));
+    const std::size_t bands = bandCount(image.height(), static_cast<std::size_t>(image.width()));
     std::vector<GrayHistogram> counts(bands, GrayHistogram{});
-    const auto band = [&](std::size_t k) {
-        const auto top = static_cast<int>(image.height() * k / bands);
-        const auto bottom = static_cast<int>(image.height() * (k + 1) / bands);
-        countGrayRows(image, top, bottom, counts[k]);
-    };
-    std::vector<std::thread> workers;
-    std::size_t counted = 1;  // band 0 is this thread's
-    try {
-        workers.reserve(bands - 1);
-        for (; counted < bands; ++counted) {
-            workers.emplace_back(band, counted);
-        }
-    } catch (const std::exception&) {
-        // Without more threads, this one counts the bands left.
-    }
-    for (std::size_t k = counted; k < bands; ++k) {
-        band(k);
-    }
-    band(0);
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    forEachRowBand(image.height(), bands, [&](int top, int bottom, std::size_t band) {
+        countGrayRows(image, top, bottom, counts[band]);
+    });
     GrayHistogram histogram{};
     for (const GrayHistogram& count : counts) {
         for (int g = 0; g < 256; ++g) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/row_bands.h"
 #include "core/vector_clones.h"
 
 namespace lumivex {
@@ -117,15 +118,24 @@ void averageBlocks(const std::uint16_t* sums, int imageWidth, int rows, std::uin
     }
 }
 
+// Bands of reduced rows go to threads of their own, each with its own column sums, taken before
+// the threads start so that none of them allocates.
 template <int Block>
 void reduceByBlocks(const Image& image, Image& reduced) {
-    std::vector<std::uint16_t> columns(image.rowBytes());
-    for (int y = 0; y < reduced.height(); ++y) {
-        const int top = y * Block;
-        const int rows = std::min(Block, image.height() - top);
-        columnSums(image, top, rows, columns.data());
-        averageBlocks<Block>(columns.data(), image.width(), rows, reduced.mutableRow(y));
-    }
+    const std::size_t bands = bandCount(
+        reduced.height(), std::size_t{Block} * Block * static_cast<std::size_t>(reduced.width()));
+    std::vector<std::vector<std::uint16_t>> columns(bands,
+                                                    std::vector<std::uint16_t>(image.rowBytes()));
+    std::uint8_t* first = reduced.mutableRow(0);
+    forEachRowBand(reduced.height(), bands, [&](int from, int to, std::size_t band) {
+        for (int y = from; y < to; ++y) {
+            const int top = y * Block;
+            const int rows = std::min(Block, image.height() - top);
+            columnSums(image, top, rows, columns[band].data());
+            averageBlocks<Block>(columns[band].data(), image.width(), rows,
+                                 first + static_cast<std::ptrdiff_t>(y) * reduced.stride());
+        }
+    });
 }
 
 }  // namespace
