@@ -23,6 +23,7 @@
 #include "gui/frame_placement.h"
 #include "gui/notice_box.h"
 #include "gui/paint_box.h"
+#include "gui/view_tools.h"
 #include "select/ImageFileSelect.h"
 #include "select/file_list_box.h"
 
@@ -46,10 +47,6 @@ namespace {
 // Save As lets this many rounds of pending events run before it writes, and then pauses.
 constexpr int kEventRoundsBeforeSaving = 32;
 constexpr unsigned long kPauseAfterSavingMs = 400;
-
-QSize sizeOf(const lumivex::Image& image) {
-    return {image.width(), image.height()};
-}
 
 }  // namespace
 
@@ -133,6 +130,21 @@ void TVistrelForm::createActions() {
     handle(TwoValueTrackBar, &QSlider::valueChanged, &TVistrelForm::TwoValueTrackBarChange);
     handle(PaintBox1, &lumivex::PaintBox::paintRequested, &TVistrelForm::PaintBox1Paint);
     handle(PaintBox2, &lumivex::PaintBox::paintRequested, &TVistrelForm::PaintBox2Paint);
+
+    viewTools_ = std::make_unique<lumivex::ViewTools>(
+        lumivex::ViewControls{{ScrollBox1, ScrollBox2},
+                              {PaintBox1, PaintBox2},
+                              TwoValueTrackBar,
+                              ZoomIn,
+                              ZoomOut,
+                              ActualSize,
+                              FitToWindow,
+                              PixelViewer,
+                              Histogram},
+        [](int view) -> const lumivex::Image& {
+            return view == 0 ? workbench->SourceBitmap : workbench->ResultBitmap;
+        },
+        this);
 }
 
 void TVistrelForm::FormCreate() {
@@ -189,32 +201,35 @@ void TVistrelForm::placeOnScreen(const QMargins& frame) {
 
 void TVistrelForm::InitialImages() {
     workbench->InitialImages();
-    PaintBox1->resize(sizeOf(workbench->SourceBitmap));
-    PaintBox2->resize(sizeOf(workbench->SourceBitmap));
+    PaintBox1->resize(viewTools_->surfaceSize(workbench->SourceBitmap));
+    PaintBox2->resize(viewTools_->surfaceSize(workbench->SourceBitmap));
 }
 
 void TVistrelForm::FitSourceView() {
-    PaintBox1->resize(sizeOf(workbench->SourceBitmap));
+    PaintBox1->resize(viewTools_->surfaceSize(workbench->SourceBitmap));
 }
 
 void TVistrelForm::PaintPrimitive() {
+    viewTools_->imageChanged(0);
     PaintBox1->update();
 }
 
 void TVistrelForm::PaintSource() {
+    viewTools_->imageChanged(0);
     PaintBox1->update();
 }
 
 void TVistrelForm::PaintResult() {
+    viewTools_->imageChanged(1);
     PaintBox2->update();
 }
 
 void TVistrelForm::PaintBox1Paint(QPainter& painter, const QRect& exposed) {
-    lumivex::drawImage(painter, workbench->SourceBitmap, exposed);
+    viewTools_->paint(0, painter, exposed);
 }
 
 void TVistrelForm::PaintBox2Paint(QPainter& painter, const QRect& exposed) {
-    lumivex::drawImage(painter, workbench->ResultBitmap, exposed);
+    viewTools_->paint(1, painter, exposed);
 }
 
 // The dialog has loaded every file it selected into SourceBitmap already; OK takes the image
@@ -236,6 +251,8 @@ void TVistrelForm::OpenImageClick() {
     if (files.itemIndex() > 0) {
         files.setItemIndex(files.itemIndex() - 1);
     }
+    // The dialog may have loaded another picture into SourceBitmap all the same.
+    viewTools_->imageChanged(0);
 }
 
 // The form follows the name's extension alone, whichever filter is selected.

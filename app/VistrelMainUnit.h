@@ -17,6 +17,7 @@ class QPainter;
 namespace lumivex {
 
 class FramePlacement;
+class ViewTools;
 
 // The five image buffers (SourceBitmap, ResultBitmap, WorkBitmap, OutputBitmap,
 // PrimitiveBitmap); they exist from the main window's FormCreate to its FormDestroy.
@@ -107,6 +108,7 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     void placeOnScreen(const QMargins& frame);
     void createSaveDialog();
 
+    std::unique_ptr<lumivex::ViewTools> viewTools_;  // the View menu
     QSize outerSize_;
     lumivex::FramePlacement* placement_ = nullptr;
     QString savedName_;  // the name chosen last, offered again

@@ -64,7 +64,11 @@ void SummaryReporter::Finalize() {
     ratio("tiff_save", "file/tiff_save", {{"ratio-to-libtiff", "file/libtiff_encode"}});
     ratio("bmp_load", "file/bmp_load",
           {{"ratio-to-memcpy", "memcpy"}, {"ratio-to-fresh-memcpy", "memcpy_fresh"}});
-    for (const char* name : {"file/bmp_save", "file/jpeg_save", "gui/threshold_step"}) {
+    ratio("histogram", "lumivex/gray_histogram", {{"ratio-to-gray", "lumivex/gray"}});
+    ratio("step_32x", "gui/threshold_step_zoom_32", {{"ratio-to-1x", "gui/threshold_step"}});
+    ratio("step_1/16", "gui/threshold_step_zoom_1/16", {{"ratio-to-1x", "gui/threshold_step"}});
+    for (const char* name : {"file/bmp_save", "file/jpeg_save", "gui/threshold_step",
+                             "gui/threshold_step_zoom_32", "gui/threshold_step_zoom_1/16"}) {
         const auto found = times_.find(name);
         if (found != times_.end()) {
             std::printf("%s %.2f ms\n", name, found->second);

@@ -1,15 +1,18 @@
 #include "core/gray_histogram.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/point_ops.h"
+#include "core/row_bands.h"
 
 namespace lumivex {
 
 namespace {
 
-// GCC's 128-bit integers; __extension__ tells -Wpedantic that the extension is meant.
-__extension__ typedef unsigned __int128 U128;
+// A compiler extension, which -Wpedantic refuses unless it is marked as one.
+__extension__ using U128 = unsigned __int128;
 
 // An unsigned 256-bit value as four 64-bit words, lowest first: just enough to compare
 // products of Otsu's criterion exactly.
@@ -63,18 +66,87 @@ U256 multiply(const U256& a, U128 b) {
     return product;
 }
 
+// The gray kernel writes a run of pixels into a buffer that stays in the first-level cache;
+// four tables in turn keep each count from waiting on the one before it.
+constexpr int kRunPixels = 1024;
+constexpr int kTables = 4;
+// Adds the gray values of rows top to bottom - 1 to `histogram`.
+void countGrayRows(const Image& image, int top, int bottom, GrayHistogram& histogram) {
+    alignas(64) std::uint8_t gray[kRunPixels * Image::kBytesPerPixel];
+    std::array<std::array<std::uint64_t, 256>, kTables> tables{};
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* row = image.row(y);
+        for (int start = 0; start < image.width(); start += kRunPixels) {
+            const int count = std::min(kRunPixels, image.width() - start);
+            grayRow(row + static_cast<std::size_t>(start) * Image::kBytesPerPixel, gray, count);
+            int x = 0;
+            for (; x + kTables <= count; x += kTables) {
+                for (int t = 0; t < kTables; ++t) {
+                    ++tables[t][gray[(x + t) * Image::kBytesPerPixel]];
+                }
+            }
+            for (; x < count; ++x) {
+                ++tables[0][gray[x * Image::kBytesPerPixel]];
+            }
+        }
+    }
+    for (int g = 0; g < 256; ++g) {
+        for (const auto& table : tables) {
+            histogram[g] += table[g];
+        }
+    }
+}
+
 }  // namespace
 
 GrayHistogram grayHistogram(const Image& image) {
+    if (image.empty()) {
+        return {};
+    }
+    // Bands of rows go to threads of their own, each with its own counts, added up at the end.
+    const std::size_t bands = bandCount(image.height(), static_cast<std::size_t>(image.width()));
+    std::vector<GrayHistogram> counts(bands, GrayHistogram{});
+    forEachRowBand(image.height(), bands, [&](int top, int bottom, std::size_t band) {
+        countGrayRows(image, top, bottom, counts[band]);
+    });
     GrayHistogram histogram{};
-    std::vector<std::uint8_t> grayBytes(image.rowBytes());
-    for (int y = 0; y < image.height(); ++y) {
-        grayRow(image.row(y), grayBytes.data(), image.width());
-        for (std::size_t x = 0; x < grayBytes.size(); x += Image::kBytesPerPixel) {
-            ++histogram[grayBytes[x]];
+    for (const GrayHistogram& count : counts) {
+        for (int g = 0; g < 256; ++g) {
+            histogram[g] += count[g];
         }
     }
     return histogram;
+}
+
+GrayStatistics grayStatistics(const GrayHistogram& histogram) {
+    GrayStatistics statistics;
+    U128 sum = 0;
+    U128 squares = 0;
+    bool first = true;
+    for (int g = 0; g < 256; ++g) {
+        const std::uint64_t n = histogram[g];
+        if (n == 0) {
+            continue;
+        }
+        if (first) {
+            statistics.minimum = g;
+            first = false;
+        }
+        statistics.maximum = g;
+        statistics.count += n;
+        sum += static_cast<U128>(n) * static_cast<unsigned>(g);
+        squares += static_cast<U128>(n) * static_cast<unsigned>(g * g);
+    }
+    if (statistics.count == 0) {
+        return statistics;
+    }
+    // N² · variance = N · Σg² − (Σg)², exact in integers, so that no rounding goes negative.
+    const U128 count = statistics.count;
+    const U128 spread = count * squares - sum * sum;
+    const auto n = static_cast<long double>(statistics.count);
+    statistics.mean = static_cast<double>(static_cast<long double>(sum) / n);
+    statistics.deviation = static_cast<double>(std::sqrt(static_cast<long double>(spread)) / n);
+    return statistics;
 }
 
 std::optional<int> otsuThreshold(const GrayHistogram& histogram) {

@@ -213,6 +213,14 @@ void MainWindowTest::menuBarHoldsTheCommandsInOrder() {
           {"Prewitt", "Prewitt边缘检测(&P)", {}},
           {"Erode", "图像腐蚀(&E)", {}},
           {"Dilate", "图像膨胀(&D)", {}}}},
+        {"ViewItems",
+         "查看(&V)",
+         {{"ZoomIn", "放大(&I)", {}},
+          {"ZoomOut", "缩小(&O)", {}},
+          {"ActualSize", "实际大小(&A)", {}},
+          {"FitToWindow", "适合窗口(&F)", {}},
+          {"PixelViewer", "像素查看器(&P)", {}},
+          {"Histogram", "直方图(&H)", {}}}},
         {"Help", "帮助(&H)", {{"About", "关于 Lumivex(&A)", {}}}},
     };
     const QList<QAction*> menus = child<QMenuBar>("MainMenu1")->actions();
