@@ -13,64 +13,12 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
 output=${2:-$root/packaging/screenshots/view-tools.png}
-for tool in Xvfb xdotool convert import; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-xvfb=
-app=
-finish() {
-    set +e
-    for pid in $app $xvfb; do
-        kill "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -s "$work/lumivex.log" ] && sed 's/^/lumivex: /' "$work/lumivex.log" >&2
-    if [ -n "${LUMIVEX_SHOT_ON_FAILURE:-}" ]; then
-        import -window root "$LUMIVEX_SHOT_ON_FAILURE"
-    fi
-    exit 1
-}
-
-# wait_for WHAT SECONDS COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-    local what=$1 seconds=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after $seconds s"
-        sleep 0.05
-    done
-}
-
-# window NAME_PATTERN: the id of the visible window whose name matches, waiting for it.
-window() {
-    wait_for "window \"$1\"" 15 xdotool search --onlyvisible --name "$1"
-    xdotool search --onlyvisible --name "$1" | head -n 1
-}
-
-# keys WINDOW KEY...: focuses WINDOW, then types the keys.
-keys() {
-    local id=$1
-    shift
-    xdotool windowfocus --sync "$id"
-    xdotool key --delay 80 "$@"
-}
-
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -wr -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-wait_for "X server" 15 test -s "$work/display"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+x_session_key_delay=80
+source "$root/tests/x_session.sh"
+x_session_require 1 Xvfb xdotool convert import
+x_session_logs=(lumivex)
+x_session_start_xvfb -wr
 unset QT_QPA_PLATFORM
-export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 # A seeded plasma: smooth colours, the same at every run. The dialog selects the first file by
 # itself only in a list of two or more.
@@ -80,6 +28,7 @@ convert -size 64x64 xc:gray "$work/pictures/second.bmp"
 
 (cd "$work/pictures" && exec "$bin/lumivex") >"$work/lumivex.log" 2>&1 &
 app=$!
+x_session_track $app
 
 main=$(window '^Lumivex$')
 xdotool windowmove --sync "$main" 0 0

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/bmp_writer.h"
+#include "tests/cli_program.h"
 #include "tests/codec_scratch_folder.h"
 #include "tests/test_images.h"
 
@@ -23,17 +24,10 @@ namespace fs = std::filesystem;
 using testing::readBytes;
 using testing::ScratchFolder;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::Outcome;
 
 std::string textOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing::textOf(path.string());
 }
 
 // Every file below `root`, as paths relative to it, sorted.
@@ -55,19 +49,8 @@ class CliBatchTreeTest : public ::testing::Test {
   protected:
     // Runs the program in the scratch folder, standard input from `stdinFile` (else /dev/null).
     Outcome run(const std::vector<std::string>& arguments, const std::string& stdinFile = {}) {
-        std::string command = "cd '" + folder_.path().string() + "' && '" LUMIVEX_CLI "'";
-        for (const std::string& argument : arguments) {
-            command += " '" + argument + "'";
-        }
-        const std::string out = folder_.path().string() + ".out";
-        const std::string err = out + ".err";
-        command += " <'" + (stdinFile.empty() ? std::string("/dev/null") : stdinFile) + "'";
-        command += " >'" + out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(out), textOf(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return outcome;
+        return testing::runProgram("cd '" + folder_.path().string() + "' && ", LUMIVEX_CLI,
+                                   arguments, stdinFile, folder_.path().string());
     }
 
     fs::path at(const std::string& name) const { return folder_.path() / name; }

@@ -25,6 +25,7 @@
 #include "core/command.h"
 #include "core/version.h"
 #include "tests/bmp_in_memory.h"
+#include "tests/cli_program.h"
 #include "tests/codec_scratch_folder.h"
 #include "tests/jpeg_in_memory.h"
 #include "tests/test_images.h"
@@ -37,18 +38,8 @@ using testing::randomImage;
 using testing::readBytes;
 using testing::ScratchFolder;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string textOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::Outcome;
+using testing::textOf;
 
 Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
@@ -64,20 +55,9 @@ class CliTest : public ::testing::Test {
 
     // Runs the program with standard input from `stdinFile` (else /dev/null).
     Outcome run(const std::vector<std::string>& arguments, const std::string& stdinFile = {}) {
-        std::string command = shellPrefix_ + "'" LUMIVEX_CLI "'";
-        for (const std::string& argument : arguments) {
-            command += " '" + argument + "'";
-        }
         // Beside the folder, so that the folder holds only what the program wrote.
-        const std::string out = folder_.path().string() + ".out";
-        const std::string err = out + ".err";
-        command += " <'" + (stdinFile.empty() ? std::string("/dev/null") : stdinFile) + "'";
-        command += " >'" + out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(out), textOf(err)};
-        std::remove(out.c_str());
-        std::remove(err.c_str());
-        return outcome;
+        return testing::runProgram(shellPrefix_, LUMIVEX_CLI, arguments, stdinFile,
+                                   folder_.path().string());
     }
 
     // Runs the program until it has made its `stopAt`-th temporary file, where it stops; then

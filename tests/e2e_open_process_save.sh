@@ -13,49 +13,9 @@ set -euo pipefail
 
 bin=$(cd "$1" && pwd)
 testdata=$(cd "$2" && pwd)
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb=
-app=
-finish() {
-    set +e
-    for pid in $app $xvfb; do
-        kill "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -s "$work/lumivex.log" ] && sed 's/^/lumivex: /' "$work/lumivex.log" >&2
-    exit 1
-}
-
-# wait_for WHAT SECONDS COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-    local what=$1 seconds=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "no $what after $seconds s"
-        sleep 0.05
-    done
-}
-
-# window NAME_PATTERN: the id of the visible window whose name matches, waiting for it.
-window() {
-    wait_for "window \"$1\"" 15 xdotool search --onlyvisible --name "$1"
-    xdotool search --onlyvisible --name "$1" | head -n 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+x_session_require 77 Xvfb xdotool
+x_session_logs=(lumivex)
 
 # has_keyboard WINDOW: WINDOW holds the X input focus. Without a window manager nobody but the
 # program itself gives the keyboard back when one of its modal windows closes.
@@ -63,29 +23,8 @@ has_keyboard() {
     [ "$(xdotool getwindowfocus)" = "$1" ]
 }
 
-# keys WINDOW KEY...: focuses WINDOW, then types the keys.
-keys() {
-    local id=$1
-    shift
-    xdotool windowfocus --sync "$id"
-    xdotool key --delay 60 "$@"
-}
-
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-wait_for "X server" 15 test -s "$work/display"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+x_session_start_xvfb
 unset QT_QPA_PLATFORM
-# A private X server, and no desktop session: Qt must not talk to the tester's session bus
-# (which also leaves libdbus holding a read buffer at exit that LeakSanitizer reports).
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-# Under AddressSanitizer: libxkbcommon-x11 strndup()s keymap names out of X replies that are
-# not NUL-terminated; strict string checks flag that bounded read inside the system library
-# while Qt connects to the X server. The rest of the sanitizer options stay as given.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-fi
 
 # The folder: a JPEG first, then a BMP, both writable (no read-only notice).
 mkdir "$work/pictures"
@@ -94,6 +33,7 @@ cat "$testdata/bmpsuite/g/pal8.bmp" >"$work/pictures/b.bmp"
 
 (cd "$work/pictures" && exec "$bin/lumivex") >"$work/lumivex.log" 2>&1 &
 app=$!
+x_session_track $app
 
 main=$(window '^Lumivex$')
 keys "$main" alt+f o
@@ -133,7 +73,6 @@ keys "$main" alt+f x
 wait_for "exit" 15 bash -c "! kill -0 $app"
 status=0
 wait "$app" || status=$?
-app=
 [ "$status" -eq 0 ] || fail "lumivex exited with status $status"
 
 "$bin/lumivex-cli" "$work/pictures/b.bmp" "$work/expected.bmp" sobel
@@ -143,12 +82,12 @@ cmp "$work/expected.bmp" "$work/pictures/out.bmp" || fail "the saved picture dif
 "$bin/lumivex-cli" "$work/pictures/b.bmp" "$work/pictures/c.png" invert
 (cd "$work" && exec "$bin/lumivex" "$work/pictures/c.png") >"$work/lumivex.log" 2>&1 &
 app=$!
+x_session_track $app
 main=$(window '^Lumivex-c\.png$')
 keys "$main" alt+f x
 wait_for "exit" 15 bash -c "! kill -0 $app"
 status=0
 wait "$app" || status=$?
-app=
 [ "$status" -eq 0 ] || fail "lumivex with a file exited with status $status"
 
 echo "PASS: opened, processed and saved as lumivex-cli does; opened the file it was handed"
