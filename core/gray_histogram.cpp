@@ -8,7 +8,8 @@ namespace lumivex {
 
 namespace {
 
-using U128 = unsigned __int128;
+// GNU C++ has 128-bit integers; -Wpedantic asks that they be marked as an extension.
+__extension__ typedef unsigned __int128 U128;
 
 // An unsigned 256-bit value as four 64-bit words, lowest first: just enough to compare
 // products of Otsu's criterion exactly.
