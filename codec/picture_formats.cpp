@@ -171,29 +171,31 @@ Picture openPictureBySignature(InputFile file) {
     return Picture(openDecoder(*format, std::move(file)), std::move(path));
 }
 
-void writePicture(const Image& image, PictureFormat format, const std::string& path) {
+void writePicture(const Image& image, PictureFormat format, const std::string& path,
+                  unsigned threads) {
     switch (format) {
         case PictureFormat::Bmp:
             return writeBmp(image, path);
         case PictureFormat::Jpeg:
             return writeJpeg(image, path);
         case PictureFormat::Png:
-            return writePng(image, path);
+            return writePng(image, path, threads);
         case PictureFormat::Tiff:
             return writeTiff(image, path, TiffCompression::Lzw);
         case PictureFormat::Netpbm:
-            return writePpm(image, path);
+            return lowerCaseExtension(path) == ".pnm" ? writePnm(image, path)
+                                                      : writePpm(image, path);
     }
 }
 
-void writePicture(const Image& image, PictureFormat format, std::FILE* stream) {
+void writePicture(const Image& image, PictureFormat format, std::FILE* stream, unsigned threads) {
     switch (format) {
         case PictureFormat::Bmp:
             return writeBmp(image, stream);
         case PictureFormat::Jpeg:
             return writeJpeg(image, stream);
         case PictureFormat::Png:
-            return writePng(image, stream);
+            return writePng(image, stream, threads);
         case PictureFormat::Tiff:
             return writeTiff(image, stream, TiffCompression::Lzw);
         case PictureFormat::Netpbm:

@@ -1,81 +1,126 @@
-// The compression level, measured with libspng's adaptive filters on 4000 x 3000 pictures
-// (medians of three, on a busy machine, so 15 % either way):
-//   photo-like (bench/): levels 1-3 give 24.6 MB in about 1.5 s; 4-9 all give 22.5 MB (62 % of
-//     the raw pixels) in 1.8-2.5 s, without a trend between them;
-//   smooth gradients: 1-3 give 0.20 MB, 4-5 0.11 MB, 6 0.08 MB, 7-9 0.06 MB, all in 0.7-1.1 s;
-//   flat graphics: 1-3 give 0.17 MB, 4-9 0.05 MB, all in 0.6-1.1 s.
-// The filters, not deflate, take most of the time below level 4. Level 6, zlib's default, gives
-// the best size of photographs and nearly the best of graphics, while its longest match search
-// is half of level 7's and a thirty-second of level 9's, which bounds the time on hostile
-// pictures.
 #include "codec/png_writer.h"
 
-#include <spng.h>
+#include <zlib.h>
 
-#include <cerrno>
-#include <new>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "codec/codec_error.h"
 #include "codec/output_stream.h"
+#include "codec/parallel_deflate.h"
+#include "codec/pixel_form.h"
+#include "codec/png_row_filter.h"
 #include "codec/replacing_file.h"
 
 namespace lumivex {
 
 namespace {
 
-// Thrown as the failure of a write: the error number of the stream, or libspng's code.
-struct EncodeFailure {
-    int code;
-    int errorNumber;
-    bool streamFailed;  // libspng may report a failed write as a later state error
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
+
+// Measured on bench/'s 4000 x 3000 pictures on one Zen 4 core, best of three: size, time.
+//                        photo           gray edges     black-and-white  graphic
+// adaptive, 6, filtered  22459 KB 1.19 s  7895 KB 0.63 s  190 KB 0.05 s   61 KB 0.21 s
+// adaptive, 6, default   23779 KB 1.09 s  8356 KB 0.53 s  194 KB 0.06 s   61 KB 0.22 s
+// adaptive, 6, RLE       22456 KB 0.42 s  7895 KB 0.16 s  186 KB 0.03 s  115 KB 0.14 s
+// adaptive, 9, filtered  22459 KB 1.20 s  7895 KB 0.66 s  185 KB 0.17 s   55 KB 0.28 s
+// adaptive, 1-3          24.5 MB 0.7 s    8590 KB 0.3 s   ~205 KB 0.03 s  ~200 KB 0.13 s
+// none, 6, filtered      32671 KB 1.02 s  6846 KB 1.43 s  183 KB 0.05 s  188 KB 0.14 s
+// none, 6, RLE           32670 KB 0.37 s  6814 KB 0.15 s  183 KB 0.03 s 5397 KB 0.16 s
+// In noise-like rows (photographs, edge maps) deflate's matches find almost nothing that its
+// Huffman codes do not, so RLE, which looks only one byte back, gives the same size in a third
+// of the time; in graphics the matches halve the file. Gray results are the noise-like kind,
+// so they take RLE; colour keeps the filtered strategy for its graphics. Black and white keep
+// libpng's rule of no filter below 8 bits, smallest there, with the default strategy for the
+// repeated shapes of scanned text. Level 6 is the knee of size against time for each strategy.
+struct Encoding {
+    int bitDepth;
+    int colourType;  // 0 gray, 2 RGB
+    std::size_t pixelBytes;
+    PngFilterChoice filters;
+    DeflateSettings deflate;
 };
 
-// Encodes `image` through libspng onto `stream`, one row at a time.
-void encode(const Image& image, std::FILE* stream) {
-    spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
-    if (context == nullptr) {
-        throw std::bad_alloc();
+Encoding encodingFor(PixelForm form) {
+    switch (form) {
+        case PixelForm::Bilevel:
+            return {1, 0, 1, PngFilterChoice::None, {6, Z_DEFAULT_STRATEGY}};
+        case PixelForm::Gray:
+            return {8, 0, 1, PngFilterChoice::Adaptive, {6, Z_RLE}};
+        case PixelForm::Colour:
+            break;
     }
-    struct Free {
-        spng_ctx* context;
-        ~Free() { spng_ctx_free(context); }
-    } release{context};
+    return {8, 2, 3, PngFilterChoice::Adaptive, {6, Z_FILTERED}};
+}
 
-    spng_ihdr header{};
-    header.width = static_cast<std::uint32_t>(image.width());
-    header.height = static_cast<std::uint32_t>(image.height());
-    header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    header.interlace_method = SPNG_INTERLACE_NONE;
-    errno = 0;
-    int code = spng_set_png_file(context, stream);
-    if (code == 0) {
-        code = spng_set_ihdr(context, &header);
+void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+// A chunk: its length, its type, the data and the CRC-32 of type and data.
+void writeChunk(const ByteSink& write, const char (&type)[5], std::span<const std::uint8_t> data) {
+    std::array<std::uint8_t, 8> head{};
+    putBigEndian32(head.data(), static_cast<std::uint32_t>(data.size()));
+    std::copy(type, type + 4, head.begin() + 4);
+    uLong crc = crc32(0, head.data() + 4, 4);
+    if (!data.empty()) {  // zlib takes a null pointer for a request of the initial value
+        crc = crc32_z(crc, data.data(), data.size());
     }
-    if (code == 0) {
-        code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
+    std::array<std::uint8_t, 4> tail{};
+    putBigEndian32(tail.data(), static_cast<std::uint32_t>(crc));
+    write(head);
+    write(data);
+    write(tail);
+}
+
+// The filtered rows [first, first + count): each its filter type byte and its bytes.
+void filteredRows(const Image& image, PixelForm form, const Encoding& encoding, std::size_t first,
+                  std::size_t count, std::uint8_t* out) {
+    const std::size_t width = static_cast<std::size_t>(image.width());
+    const std::size_t length = packedRowBytes(form, width);
+    std::vector<std::uint8_t> rows(2 * length + 4 * length);
+    std::uint8_t* above = rows.data();
+    std::uint8_t* current = above + length;
+    std::uint8_t* scratch = current + length;
+    if (first > 0) {
+        packRow(form, image.row(static_cast<int>(first - 1)), width, above);
     }
-    if (code == 0) {
-        code = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,
-                                 SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (std::size_t y = first; y < first + count; ++y) {
+        packRow(form, image.row(static_cast<int>(y)), width, current);
+        filterPngRow(std::span(current, length), above, encoding.pixelBytes, encoding.filters,
+                     out + (y - first) * (length + 1), scratch);
+        std::swap(above, current);
     }
-    std::vector<std::uint8_t> rgb(image.rowBytes());
-    for (int y = 0; code == 0 && y < image.height(); ++y) {
-        const std::uint8_t* bgr = image.row(y);
-        for (std::size_t i = 0; i < rgb.size(); i += 3) {
-            rgb[i] = bgr[i + 2];
-            rgb[i + 1] = bgr[i + 1];
-            rgb[i + 2] = bgr[i];
-        }
-        code = spng_encode_row(context, rgb.data(), rgb.size());
-        if (code == SPNG_EOI && y + 1 == image.height()) {
-            code = 0;
-        }
-    }
-    if (code != 0) {
-        throw EncodeFailure{code, errno, std::ferror(stream) != 0 || code == SPNG_IO_ERROR};
-    }
+}
+
+void encode(const Image& image, unsigned threads, const ByteSink& write) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    write(kSignature);
+
+    const PixelForm form = pixelFormOf(image);
+    const Encoding encoding = encodingFor(form);
+    std::array<std::uint8_t, 13> header{};
+    putBigEndian32(header.data(), static_cast<std::uint32_t>(image.width()));
+    putBigEndian32(header.data() + 4, static_cast<std::uint32_t>(image.height()));
+    header[8] = static_cast<std::uint8_t>(encoding.bitDepth);
+    header[9] = static_cast<std::uint8_t>(encoding.colourType);
+    writeChunk(write, "IHDR", header);
+
+    const std::size_t rowBytes = packedRowBytes(form, static_cast<std::size_t>(image.width())) + 1;
+    deflateRows(
+        static_cast<std::size_t>(image.height()), rowBytes,
+        [&](std::size_t first, std::size_t count, std::uint8_t* out) {
+            filteredRows(image, form, encoding, first, count, out);
+        },
+        encoding.deflate, threads,
+        [&](std::span<const std::uint8_t> piece) { writeChunk(write, "IDAT", piece); });
+    writeChunk(write, "IEND", {});
 }
 
 void refuseEmpty(const Image& image, const std::string& path) {
@@ -91,40 +136,19 @@ void refuseEmpty(const Image& image, const std::string& path) {
     throw CodecError("Cannot write \"" + shown + "\": a PNG picture has at least one pixel", shown);
 }
 
-[[noreturn]] void failEncoding(const EncodeFailure& failure, const std::string& path) {
-    const std::string shown = displayPath(path);
-    throw CodecError("Cannot write " +
-                         (path.empty() ? std::string("the PNG picture") : "\"" + shown + "\"") +
-                         ": " + spng_strerror(failure.code),
-                     shown, spng_strerror(failure.code));
-}
-
 }  // namespace
 
-void writePng(const Image& image, const std::string& path) {
+void writePng(const Image& image, const std::string& path, unsigned threads) {
     refuseEmpty(image, path);
     ReplacingFile file(path);
-    try {
-        encode(image, file.stream());
-    } catch (const EncodeFailure& failure) {
-        if (failure.streamFailed) {
-            file.failWrite(failure.errorNumber);
-        }
-        failEncoding(failure, path);
-    }
+    encode(image, threads, [&](std::span<const std::uint8_t> bytes) { file.write(bytes); });
     file.commit();
 }
 
-void writePng(const Image& image, std::FILE* stream) {
+void writePng(const Image& image, std::FILE* stream, unsigned threads) {
     refuseEmpty(image, "");
-    try {
-        encode(image, stream);
-    } catch (const EncodeFailure& failure) {
-        if (failure.streamFailed) {
-            failStreamWrite(failure.errorNumber);
-        }
-        failEncoding(failure, "");
-    }
+    encode(image, threads,
+           [&](std::span<const std::uint8_t> bytes) { writeToStream(stream, bytes); });
     flushStream(stream);
 }
 
