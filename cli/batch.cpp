@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <set>
@@ -88,14 +89,16 @@ std::string clash(const std::vector<Job>& jobs) {
 }
 
 // Reads, processes and writes one input; the failure's line, or "".
-std::string process(const Job& job, const std::vector<Step>& steps) {
+// `writeThreads` tells, when the picture is ready, how many threads its writer may use.
+std::string process(const Job& job, const std::vector<Step>& steps,
+                    const std::function<unsigned()>& writeThreads) {
     try {
         Image image = readInput(job.input);
         if (!job.format) {
             throw std::logic_error("no format");  // openPicture has refused the name already
         }
         image = runSteps(std::move(image), steps);
-        writeOutput(image, job.output, *job.format);
+        writeOutput(image, job.output, *job.format, writeThreads());
         return {};
     } catch (const CodecError& error) {
         return describe(error);
@@ -125,9 +128,18 @@ int runBatch(const CommandLine& line) {
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
+    // While every worker has a picture, each writes on its own thread; the last pictures
+    // share the processors of the workers that have nothing left.
+    std::atomic<std::size_t> finished{0};
+    const std::size_t processors = std::min<std::size_t>(line.jobs, jobs.size());
+    const auto writeThreads = [&]() -> unsigned {
+        const std::size_t unfinished = jobs.size() - finished;
+        return static_cast<unsigned>(unfinished >= processors ? 1 : processors / unfinished);
+    };
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            const std::string failure = process(jobs[i], line.steps);
+            const std::string failure = process(jobs[i], line.steps, writeThreads);
+            ++finished;
             if (failure.empty()) {
                 progress.succeeded();
             } else {

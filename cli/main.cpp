@@ -14,6 +14,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <thread>
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
@@ -35,7 +36,8 @@ int convert(const CommandLine& line) {
     }
     image = runSteps(std::move(image), line.steps);
     try {
-        writeOutput(image, line.output, line.format);
+        // The one picture may have every processor.
+        writeOutput(image, line.output, line.format, std::thread::hardware_concurrency());
     } catch (const CodecError& error) {
         std::cerr << "lumivex-cli: cannot write the output: " << describe(error) << '\n';
         return kExitFailure;

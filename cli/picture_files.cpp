@@ -66,11 +66,12 @@ Image readInput(const std::string& input) {
     }
 }
 
-void writeOutput(const Image& image, const std::string& output, PictureFormat format) {
+void writeOutput(const Image& image, const std::string& output, PictureFormat format,
+                 unsigned threads) {
     if (output == kStandardStream) {
-        writePicture(image, format, stdout);
+        writePicture(image, format, stdout, threads);
     } else {
-        writePicture(image, format, output);
+        writePicture(image, format, output, threads);
     }
 }
 

@@ -16,8 +16,10 @@ constexpr std::string_view kStandardStream = "-";
 // format of its first bytes. Throws CodecError naming the file ("standard input" for "-").
 Image readInput(const std::string& input);
 
-// Writes `image` to the file `output`, replacing it whole or not at all, or to standard output.
-void writeOutput(const Image& image, const std::string& output, PictureFormat format);
+// Writes `image` to the file `output`, replacing it whole or not at all, or to standard output,
+// on up to `threads` threads.
+void writeOutput(const Image& image, const std::string& output, PictureFormat format,
+                 unsigned threads = 1);
 
 // A failure as one line: the file's name first unless the message already names it.
 std::string describe(const CodecError& error);
