@@ -91,6 +91,7 @@ void deflateSerially(const Bands& bands, const RowSource& rows, DeflateSettings 
     Bytes out;
     if (bands.rowCount == 0) {
         deflater.pump({}, Z_FINISH, out);
+        sink(out);
     }
     for (std::size_t first = 0; first < bands.rowCount; first += bands.rowsPerBand) {
         const std::size_t count = std::min(bands.rowsPerBand, bands.rowCount - first);

@@ -4,10 +4,11 @@
 # Every Debian package the project uses, in one place.
 LUMIVEX_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config librsvg2-bin)
 LUMIVEX_LIB_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libspng-dev
-    libtiff-dev libcli11-dev fonts-noto-cjk)
+    libtiff-dev zlib1g-dev libcli11-dev fonts-noto-cjk)
 LUMIVEX_TEST_PACKAGES=(libgtest-dev libgmock-dev libjpeg-turbo-progs xvfb xdotool x11-utils
-    desktop-file-utils appstream groff-base file dpkg-dev lintian)
-LUMIVEX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev time)
+    desktop-file-utils appstream groff-base file dpkg-dev lintian imagemagick pngcheck)
+LUMIVEX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev time libvips-tools imagemagick parallel
+    hyperfine)
 LUMIVEX_FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm-14)
 
 # lumivex_install_packages PKG...: apt-get install those not installed yet.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "codec/codec_error.h"
 #include "codec/input_file.h"
 #include "codec/png_reader.h"
+#include "core/command.h"
 #include "tests/codec_scratch_folder.h"
 #include "tests/test_images.h"
 
@@ -88,6 +90,49 @@ TEST(PngWriterTest, AStreamThatCannotBeWrittenFails) {
             << error.what();
     }
     std::fclose(full);
+}
+
+// Smooth gray with noise and a bright square: large enough for several bands of rows.
+Image largeGray(int width, int height) {
+    Image image = testing::randomImage(width, height, 9, 4);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = image.mutableRow(y);
+        for (int x = 0; x < width; ++x) {
+            const int level = (x + y) / 8 % 200 + row[3 * x] / 32 +
+                              (x > width / 3 && x < width / 2 && y > height / 4 ? 50 : 0);
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = static_cast<std::uint8_t>(level);
+        }
+    }
+    return image;
+}
+
+TEST(PngWriterTest, RowsCompressedOnSeveralThreadsGiveTheSamePixelsInAValidFileOfAboutTheSameSize) {
+    const ScratchFolder folder;
+    struct Case {
+        const char* name;
+        Image image;
+    };
+    const Case cases[] = {
+        {"gray", largeGray(1500, 2100)},
+        {"colour", testing::randomImage(700, 1300, 4, 5)},
+        {"black-and-white", apply(Command::Threshold, largeGray(4001, 2100))},
+    };
+    const bool pngcheck = std::system("pngcheck -h >/dev/null 2>&1") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string one = folder.file(std::string(c.name) + "-1.png");
+        const std::string several = folder.file(std::string(c.name) + "-4.png");
+        writePng(c.image, one, 1);
+        writePng(c.image, several, 4);
+        const Bytes serial = testing::readBytes(one);
+        const Bytes parallel = testing::readBytes(several);
+        EXPECT_EQ(decodedPng(parallel), c.image);
+        EXPECT_NE(parallel, serial);  // the bands' flushes are in the file
+        EXPECT_LE(parallel.size(), serial.size() + serial.size() / 100);
+        if (pngcheck) {
+            EXPECT_EQ(std::system(("pngcheck -q '" + several + "'").c_str()), 0);
+        }
+    }
 }
 
 }  // namespace
