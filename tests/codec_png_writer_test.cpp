@@ -1,10 +1,13 @@
 #include "codec/png_writer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "codec/codec_error.h"
 #include "codec/input_file.h"
@@ -132,6 +135,59 @@ TEST(PngWriterTest, RowsCompressedOnSeveralThreadsGiveTheSamePixelsInAValidFileO
         if (pngcheck) {
             EXPECT_EQ(std::system(("pngcheck -q '" + several + "'").c_str()), 0);
         }
+    }
+}
+
+// The filter type byte of each row, from the file's inflated image data.
+std::vector<int> rowFilters(const Bytes& png, std::size_t rowBytes, std::size_t height) {
+    Bytes stream;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at) + 4,
+                        png.begin() + static_cast<std::ptrdiff_t>(at) + 8) == "IDAT") {
+            stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at) + 8,
+                          png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        }
+        at += 12 + length;
+    }
+    Bytes rows((rowBytes + 1) * height);
+    uLongf size = static_cast<uLongf>(rows.size());
+    EXPECT_EQ(uncompress(rows.data(), &size, stream.data(), static_cast<uLong>(stream.size())),
+              Z_OK);
+    std::vector<int> filters;
+    for (std::size_t y = 0; y < height; ++y) {
+        filters.push_back(rows[y * (rowBytes + 1)]);
+    }
+    return filters;
+}
+
+TEST(PngWriterTest, RowsAreFilteredOnlyWhereFilteringMakesTheFileSmaller) {
+    const ScratchFolder folder;
+    // Gradients shrink when filtered; faint noise on black, as edge maps are, grows.
+    Image gradient(300, 200);
+    Image faintNoise = testing::randomImage(300, 200, 3, 4);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const int level = (x + 2 * y) % 256;
+            testing::setPixel(gradient, x, y, {level, level, level});
+            const int noise = testing::pixelAt(faintNoise, x, y).red / 85;
+            testing::setPixel(faintNoise, x, y, {noise, noise, noise});
+        }
+    }
+    struct Case {
+        const char* name;
+        const Image& image;
+        bool filtered;
+    };
+    for (const Case& c :
+         {Case{"gradient", gradient, true}, Case{"faint noise", faintNoise, false}}) {
+        SCOPED_TRACE(c.name);
+        writePng(c.image, folder.file("chosen.png"));
+        const Bytes bytes = testing::readBytes(folder.file("chosen.png"));
+        EXPECT_EQ(decodedPng(bytes), c.image);
+        const std::vector<int> filters = rowFilters(bytes, 300, 200);
+        EXPECT_EQ(std::count(filters.begin(), filters.end(), 0) != 200, c.filtered);
     }
 }
 
