@@ -185,7 +185,14 @@ void encode(const Image& image, unsigned threads, const ByteSink& write) {
             filteredRows(image, form, encoding, first, count, out);
         },
         encoding.deflate, threads,
-        [&](std::span<const std::uint8_t> piece) { writeChunk(write, "IDAT", piece); });
+        [&](std::span<const std::uint8_t> piece) {
+            // A chunk holds less than 2 GiB.
+            constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
+            for (; piece.size() > kLargestChunk; piece = piece.subspan(kLargestChunk)) {
+                writeChunk(write, "IDAT", piece.first(kLargestChunk));
+            }
+            writeChunk(write, "IDAT", piece);
+        });
     writeChunk(write, "IEND", {});
 }
 
