@@ -7,7 +7,8 @@
 #   bench/vs_libvips.sh [PHOTOS]        (100 by default)
 #
 # Prints each row's seconds (best of LUMIVEX_BENCH_RUNS, 1 by default), the ratios to
-# libvips and the PNG bytes each wrote.
+# libvips and the PNG bytes each wrote. LUMIVEX_BEFORE_CLI=PATH adds a column for another
+# build of lumivex-cli, an older one say.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +42,11 @@ seconds() {
     for ((run = 0; run < RUNS; run++)); do
         rm -rf "$WORK/out" && mkdir -p "$WORK/out"
         start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1
+        if ! "$@" >"$WORK/log" 2>&1; then
+            echo "failed: $*" >&2
+            cat "$WORK/log" >&2
+            exit 1
+        fi
         end=$(date +%s.%N)
         took=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
         if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then
@@ -69,6 +74,7 @@ magickChain() {
 export -f vipsChain magickChain
 export WORK
 
+BEFORE=${LUMIVEX_BEFORE_CLI:-}
 lumivexOne() { "$CLI" --out-dir "$WORK/out" --format png --jobs 1 --ops gray,median,sobel "$WORK"/photos/*.jpg; }
 lumivexAll() { "$CLI" --out-dir "$WORK/out" --format png --jobs "$PROCESSORS" --ops gray,median,sobel "$WORK"/photos/*.jpg; }
 vipsOne() { for f in "$WORK"/photos/*.jpg; do VIPS_CONCURRENCY=1 vipsChain "$f" "$WORK/out/$(basename "$f" .jpg).png"; done; }
@@ -76,14 +82,20 @@ vipsAll() { ls "$WORK"/photos/*.jpg | VIPS_CONCURRENCY=1 parallel -j "$PROCESSOR
 magickOne() { for f in "$WORK"/photos/*.jpg; do magickChain "$f" "$WORK/out/$(basename "$f" .jpg).png"; done; }
 magickAll() { ls "$WORK"/photos/*.jpg | parallel -j "$PROCESSORS" magickChain {} "$WORK/out/{/.}.png"; }
 lumivexBig() { "$CLI" "$WORK/big.jpg" "$WORK/out/big.png" gray sobel; }
+beforeOne() { CLI=$BEFORE lumivexOne; }
+beforeAll() { CLI=$BEFORE lumivexAll; }
+beforeBig() { CLI=$BEFORE lumivexBig; }
 vipsBig() { vips colourspace "$WORK/big.jpg" "$WORK/out/g.v" b-w && vips sobel "$WORK/out/g.v" "$WORK/out/big.png" && rm "$WORK/out/g.v"; }
 vipsBigOne() { VIPS_CONCURRENCY=1 vipsBig; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-row() {  # NAME LUMIVEX VIPS [MAGICK]
-    local magick="—"
-    [ -n "${4:-}" ] && magick="$4 s ($(ratio "$4" "$3")×)"
-    printf '| %s | %s s (%s×) | %s s | %s |\n' "$1" "$2" "$(ratio "$2" "$3")" "$3" "$magick"
+# NAME VIPS LUMIVEX [MAGICK] [BEFORE]: one line of the table, each time with its ratio to libvips.
+row() {
+    local magick="—" before=""
+    [ -n "${4:-}" ] && magick="$4 s ($(ratio "$4" "$2")×)"
+    [ -n "$BEFORE" ] && before=" ${5:-—} s ($(ratio "${5:-0}" "$2")×) |"
+    printf '| %s | %s s (%s×) | %s s | %s |%s\n' "$1" "$3" "$(ratio "$3" "$2")" "$2" "$magick" \
+        "$before"
 }
 
 echo "Running ($RUNS run(s) a row, $PROCESSORS processors) ..."
@@ -94,15 +106,28 @@ lN=$(seconds lumivexAll)
 vN=$(seconds vipsAll)
 mN=$(seconds magickAll)
 lB=$(seconds lumivexBig); lbB=$(outBytes)
+b1="" bN="" bB="" bb1="" bbB=""
+if [ -n "$BEFORE" ]; then
+    b1=$(seconds beforeOne); bb1=$(outBytes)
+    bN=$(seconds beforeAll)
+    bB=$(seconds beforeBig); bbB=$(outBytes)
+fi
 vB1=$(seconds vipsBigOne)
 vB=$(seconds vipsBig); vbB=$(outBytes)
 
 echo
-echo "| run | lumivex-cli | libvips | ImageMagick |"
-echo "|---|---|---|---|"
-row "$PHOTOS photos, one processor" "$l1" "$v1" "$m1"
-row "$PHOTOS photos, $PROCESSORS processors" "$lN" "$vN" "$mN"
-row "8000 × 6000, libvips on one thread" "$lB" "$vB1"
-row "8000 × 6000, libvips on its own threads" "$lB" "$vB"
+if [ -n "$BEFORE" ]; then
+    echo "| run | lumivex-cli | libvips | ImageMagick | $BEFORE |"
+    echo "|---|---|---|---|---|"
+else
+    echo "| run | lumivex-cli | libvips | ImageMagick |"
+    echo "|---|---|---|---|"
+fi
+row "$PHOTOS photos, one processor" "$v1" "$l1" "$m1" "$b1"
+row "$PHOTOS photos, $PROCESSORS processors" "$vN" "$lN" "$mN" "$bN"
+row "8000 × 6000, libvips on one thread" "$vB1" "$lB" "" "$bB"
+row "8000 × 6000, libvips on its own threads" "$vB" "$lB" "" "$bB"
 echo
 echo "PNG bytes: photos $lb1 (lumivex) and $vb1 (libvips); big picture $lbB and $vbB"
+[ -n "$BEFORE" ] && echo "PNG bytes of $BEFORE: photos $bb1; big picture $bbB"
+exit 0
