@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <sched.h>
 #include <spng.h>
 #include <stdlib.h>
 #include <tiffio.h>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_images.h"
@@ -201,6 +201,7 @@ void libspngEncode(benchmark::State& state, const Image& (*picture)()) {
         std::fclose(stream);
     }
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 
 // libtiff alone: every strip decoded into one buffer.
@@ -258,6 +259,17 @@ void savePng(benchmark::State& state, const Image& (*picture)(), unsigned thread
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 
+// The processors this program may run on: one under bench.sh's pinning, unless
+// LUMIVEX_BENCH_CPU names several ("0-7").
+unsigned processorsToRunOn() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) {
+        return 1;
+    }
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 void writeLzwTiff(const Image& image, const std::string& path) {
     writeTiff(image, path, TiffCompression::Lzw);
 }
@@ -296,7 +308,7 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("file/png_save/graphic", savePng, graphicPicture, 1u)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("file/png_save/every_processor", savePng, photoPicture,
-                                 std::max(1u, std::thread::hardware_concurrency()))
+                                 processorsToRunOn())
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("file/tiff_load", loadWith<TiffReader>, &PictureFiles::tiff)
