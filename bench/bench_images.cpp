@@ -1,8 +1,11 @@
 #include "bench/bench_images.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+
+#include "core/command.h"
 
 namespace lumivex::bench {
 
@@ -64,7 +67,42 @@ Image makePhoto() {
     return image;
 }
 
+Image makeGraphic() {
+    static constexpr std::uint8_t kColours[][3] = {
+        {250, 250, 250}, {40, 90, 200}, {230, 160, 30}, {20, 20, 20}, {90, 180, 90}};
+    Image image = Image::uninitialized(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t* row = image.mutableRow(y);
+        for (int x = 0; x < kWidth; ++x) {
+            int colour = ((x / 500) + (y / 375)) % 3 == 0 ? 1 + (x / 500) % 2 : 0;
+            if (x % 250 < 3 || y % 250 < 3) {
+                colour = 3;  // grid lines
+            }
+            if (y % 40 < 12 && x % 16 < 10 && ((x / 16) * 7 + y / 40) % 5 != 0 && colour == 0) {
+                colour = 4;  // rows of glyph-like blocks
+            }
+            std::copy(kColours[colour], kColours[colour] + 3, row + 3 * x);
+        }
+    }
+    return image;
+}
+
 }  // namespace
+
+const Image& edgeMapPicture() {
+    static const Image edges = apply(Command::Sobel, apply(Command::Gray, photoPicture()));
+    return edges;
+}
+
+const Image& binaryMapPicture() {
+    static const Image binary = apply(Command::Threshold, apply(Command::Gray, photoPicture()));
+    return binary;
+}
+
+const Image& graphicPicture() {
+    static const Image graphic = makeGraphic();
+    return graphic;
+}
 
 const Image& photoPicture() {
     static const Image photo = makePhoto();

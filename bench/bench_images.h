@@ -14,4 +14,10 @@ Image randomPicture(bool binary);
 // shapes and a fine random texture.
 const Image& photoPicture();
 
+// The photo's gray Sobel edges (red = green = blue), its threshold (pure black and white), and
+// a graphic: flat colour areas, lines and a little text-like detail.
+const Image& edgeMapPicture();
+const Image& binaryMapPicture();
+const Image& graphicPicture();
+
 }  // namespace lumivex::bench

@@ -6,10 +6,12 @@
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <sched.h>
 #include <spng.h>
 #include <stdlib.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -140,21 +142,23 @@ void loadWith(benchmark::State& state, std::string (PictureFiles::*path)() const
 }
 
 // The photograph's rows as red, green, blue, the order libspng and libtiff take.
-const std::vector<std::uint8_t>& photoRgb() {
-    static const std::vector<std::uint8_t> rgb = [] {
-        const Image& photo = photoPicture();
-        std::vector<std::uint8_t> bytes(photo.rowBytes() * kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            const std::uint8_t* bgr = photo.row(y);
-            std::uint8_t* out = &bytes[photo.rowBytes() * y];
-            for (std::size_t i = 0; i < photo.rowBytes(); i += 3) {
-                out[i] = bgr[i + 2];
-                out[i + 1] = bgr[i + 1];
-                out[i + 2] = bgr[i];
-            }
+// A picture's pixels as red-green-blue rows, as libspng and libtiff take them.
+std::vector<std::uint8_t> rgbOf(const Image& picture) {
+    std::vector<std::uint8_t> bytes(picture.rowBytes() * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        const std::uint8_t* bgr = picture.row(y);
+        std::uint8_t* out = &bytes[picture.rowBytes() * y];
+        for (std::size_t i = 0; i < picture.rowBytes(); i += 3) {
+            out[i] = bgr[i + 2];
+            out[i + 1] = bgr[i + 1];
+            out[i + 2] = bgr[i];
         }
-        return bytes;
-    }();
+    }
+    return bytes;
+}
+
+const std::vector<std::uint8_t>& photoRgb() {
+    static const std::vector<std::uint8_t> rgb = rgbOf(photoPicture());
     return rgb;
 }
 
@@ -175,9 +179,12 @@ void libspngFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
 }
 
-// libspng alone: the whole picture encoded at once, at the writer's settings, to a file.
-void libspngEncode(benchmark::State& state) {
+// libspng alone: the whole picture encoded at once as 8-bit RGB, with its adaptive filters at
+// zlib's level 6, to a file: what the PNG writer did for every picture before it wrote gray
+// pictures as gray.
+void libspngEncode(benchmark::State& state, const Image& (*picture)()) {
     const std::string file = files().file("bare.png");
+    const std::vector<std::uint8_t> rgb = rgbOf(picture());
     for (auto _ : state) {
         std::FILE* stream = std::fopen(file.c_str(), "wb");
         spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
@@ -188,13 +195,13 @@ void libspngEncode(benchmark::State& state) {
         header.bit_depth = 8;
         header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
         spng_set_ihdr(context, &header);
-        spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, kPngCompressionLevel);
-        spng_encode_image(context, photoRgb().data(), photoRgb().size(), SPNG_FMT_PNG,
-                          SPNG_ENCODE_FINALIZE);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, 6);
+        spng_encode_image(context, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
         spng_ctx_free(context);
         std::fclose(stream);
     }
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 
 // libtiff alone: every strip decoded into one buffer.
@@ -242,6 +249,27 @@ void libtiffEncode(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
 }
 
+// The PNG writer on one of the pictures, on `threads` threads; the file's size as a counter.
+void savePng(benchmark::State& state, const Image& (*picture)(), unsigned threads) {
+    const std::string file = files().file("saved.png");
+    for (auto _ : state) {
+        writePng(picture(), file, threads);
+    }
+    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+
+// The processors this program may run on: one under bench.sh's pinning, unless
+// LUMIVEX_BENCH_CPU names several ("0-7").
+unsigned processorsToRunOn() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) {
+        return 1;
+    }
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 void writeLzwTiff(const Image& image, const std::string& path) {
     writeTiff(image, path, TiffCompression::Lzw);
 }
@@ -261,12 +289,28 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark("file/png_load", loadWith<PngReader>, &PictureFiles::png)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("file/libspng_floor", libspngFloor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("file/png_save", save,
-                                 static_cast<void (*)(const Image&, const std::string&)>(writePng),
-                                 "saved.png")
+    benchmark::RegisterBenchmark("file/png_save", savePng, photoPicture, 1u)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("file/libspng_encode", libspngEncode)
+    benchmark::RegisterBenchmark("file/libspng_encode", libspngEncode, photoPicture)
         ->Unit(benchmark::kMillisecond);
+    // Gray and black-and-white results in their own forms beside the same pixels as RGB, and
+    // the photo on every processor.
+    benchmark::RegisterBenchmark("file/png_save/gray_edges", savePng, edgeMapPicture, 1u)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("file/libspng_encode/gray_edges_as_rgb", libspngEncode,
+                                 edgeMapPicture)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("file/png_save/binary", savePng, binaryMapPicture, 1u)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("file/libspng_encode/binary_as_rgb", libspngEncode,
+                                 binaryMapPicture)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("file/png_save/graphic", savePng, graphicPicture, 1u)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("file/png_save/every_processor", savePng, photoPicture,
+                                 processorsToRunOn())
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("file/tiff_load", loadWith<TiffReader>, &PictureFiles::tiff)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("file/libtiff_floor", libtiffFloor)->Unit(benchmark::kMillisecond);

@@ -60,6 +60,10 @@ void SummaryReporter::Finalize() {
     ratio("jpeg_load", "file/jpeg_load", {{"ratio-to-libjpeg", "file/libjpeg_floor"}});
     ratio("png_load", "file/png_load", {{"ratio-to-libspng", "file/libspng_floor"}});
     ratio("png_save", "file/png_save", {{"ratio-to-libspng", "file/libspng_encode"}});
+    ratio("png_save/gray_edges", "file/png_save/gray_edges",
+          {{"ratio-to-libspng-rgb", "file/libspng_encode/gray_edges_as_rgb"}});
+    ratio("png_save/binary", "file/png_save/binary",
+          {{"ratio-to-libspng-rgb", "file/libspng_encode/binary_as_rgb"}});
     ratio("tiff_load", "file/tiff_load", {{"ratio-to-libtiff", "file/libtiff_floor"}});
     ratio("tiff_save", "file/tiff_save", {{"ratio-to-libtiff", "file/libtiff_encode"}});
     ratio("bmp_load", "file/bmp_load",

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -143,8 +144,9 @@ std::string existingOutputRefusal(const Job& job, CommandLine::Overwrite overwri
 constexpr unsigned kPicturesAJobHolds = 2;
 
 // Reads, processes and writes one input, its pictures drawn from `budget`; the failure's line,
-// or "".
-std::string process(const Job& job, const CommandLine& line, MemoryBudget& budget) {
+// or "". `writeThreads` tells, when the picture is ready, how many threads its writer may use.
+std::string process(const Job& job, const CommandLine& line, MemoryBudget& budget,
+                    const std::function<unsigned()>& writeThreads) {
     if (!job.failure.empty()) {
         return job.failure;
     }
@@ -156,7 +158,7 @@ std::string process(const Job& job, const CommandLine& line, MemoryBudget& budge
             throw std::logic_error("no format");  // openPicture has refused the name already
         }
         const Image image = runSteps(std::move(picture.image), line.steps);
-        writeOutput(image, job.output, *job.format, picture.metadata);
+        writeOutput(image, job.output, *job.format, picture.metadata, writeThreads());
         return {};
     } catch (const CodecError& error) {
         return describe(error);
@@ -263,6 +265,14 @@ int runBatch(const CommandLine& line) {
         return written;
     };
     const bool quiet = line.verbosity == CommandLine::Verbosity::Quiet;
+    // While every worker has a picture, each writes on its own thread; the last pictures
+    // share the processors of the workers that have nothing left.
+    std::atomic<std::size_t> finished{0};
+    const std::size_t processors = std::min<std::size_t>(line.jobs, jobs.size());
+    const auto writeThreads = [&]() -> unsigned {
+        const std::size_t unfinished = jobs.size() - finished;
+        return static_cast<unsigned>(unfinished >= processors ? 1 : processors / unfinished);
+    };
     const auto work = [&] {
         std::optional<CommitGroup::Use> use;
         if (!syncEach) {
@@ -273,6 +283,7 @@ int runBatch(const CommandLine& line) {
             if (line.overwrite == CommandLine::Overwrite::Skip && job.failure.empty() &&
                 exists(job.output)) {
                 ++skipped;
+                ++finished;
                 progress.succeeded(verbose ? quoted(displayPath(job.input)) + " skipped: " +
                                                  quoted(displayPath(job.output)) + " exists"
                                            : std::string());
@@ -280,8 +291,9 @@ int runBatch(const CommandLine& line) {
             }
             std::string failure = existingOutputRefusal(job, line.overwrite);
             if (failure.empty()) {
-                failure = process(job, line, budget);
+                failure = process(job, line, budget, writeThreads);
             }
+            ++finished;
             if (failure.empty()) {
                 ++succeeded;
                 progress.succeeded(verbose ? quoted(displayPath(job.input)) + " -> " +

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "cli/batch.h"
 #include "cli/command_line.h"
@@ -72,7 +73,9 @@ int convert(const CommandLine& line) {
     }
     const Image image = runSteps(std::move(picture.image), line.steps);
     try {
-        writeOutput(image, line.output, line.format, picture.metadata);
+        // The one picture may have every processor.
+        writeOutput(image, line.output, line.format, picture.metadata,
+                    std::thread::hardware_concurrency());
     } catch (const CodecError& error) {
         std::cerr << "lumivex-cli: cannot write the output: " << describe(error) << '\n';
         return kExitFailure;

@@ -90,11 +90,11 @@ InputPicture readInput(const std::string& input, bool autoOrient) {
 }
 
 void writeOutput(const Image& image, const std::string& output, PictureFormat format,
-                 const PictureMetadata& metadata) {
+                 const PictureMetadata& metadata, unsigned threads) {
     if (output == kStandardStream) {
-        writePicture(image, format, stdout, metadata);
+        writePicture(image, format, stdout, metadata, threads);
     } else {
-        writePicture(image, format, output, metadata);
+        writePicture(image, format, output, metadata, threads);
     }
 }
 

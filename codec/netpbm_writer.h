@@ -17,4 +17,10 @@ void writePpm(const Image& image, const std::string& path);
 // CodecError when writing fails.
 void writePpm(const Image& image, std::FILE* stream);
 
+// Writes `image` as the least raw Netpbm picture that holds its pixels, as writePpm does
+// otherwise: P4 (PBM, "P4\n<width> <height>\n", 1 for black) when every pixel is pure black or
+// pure white, P5 (PGM, one sample a pixel, maxval 255) when every pixel has red = green = blue,
+// else P6. For a .pnm name, which any of the three may carry.
+void writePnm(const Image& image, const std::string& path);
+
 }  // namespace lumivex

@@ -172,30 +172,31 @@ Picture openPictureBySignature(InputFile file) {
 }
 
 void writePicture(const Image& image, PictureFormat format, const std::string& path,
-                  const PictureMetadata& metadata) {
+                  const PictureMetadata& metadata, unsigned threads) {
     switch (format) {
         case PictureFormat::Bmp:
             return writeBmp(image, path);
         case PictureFormat::Jpeg:
             return writeJpeg(image, path, metadata);
         case PictureFormat::Png:
-            return writePng(image, path, metadata);
+            return writePng(image, path, metadata, threads);
         case PictureFormat::Tiff:
             return writeTiff(image, path, TiffCompression::Lzw, metadata);
         case PictureFormat::Netpbm:
-            return writePpm(image, path);
+            return lowerCaseExtension(path) == ".pnm" ? writePnm(image, path)
+                                                      : writePpm(image, path);
     }
 }
 
 void writePicture(const Image& image, PictureFormat format, std::FILE* stream,
-                  const PictureMetadata& metadata) {
+                  const PictureMetadata& metadata, unsigned threads) {
     switch (format) {
         case PictureFormat::Bmp:
             return writeBmp(image, stream);
         case PictureFormat::Jpeg:
             return writeJpeg(image, stream, metadata);
         case PictureFormat::Png:
-            return writePng(image, stream, metadata);
+            return writePng(image, stream, metadata, threads);
         case PictureFormat::Tiff:
             return writeTiff(image, stream, TiffCompression::Lzw, metadata);
         case PictureFormat::Netpbm:

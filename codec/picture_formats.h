@@ -50,12 +50,15 @@ Picture openPictureBySignature(InputFile file);
 std::unique_ptr<PictureDecoder> openDecoder(PictureFormat format, InputFile file);
 
 // Writes `image` in `format`: to `path`, replacing it whole or not at all, or to an open
-// stream. PNG is 8-bit RGB, TIFF 8-bit RGB with LZW, Netpbm P6, JPEG at quality 88. JPEG, PNG
-// and TIFF hold `metadata` (orientation and ICC profile); BMP and Netpbm have no place for it.
+// stream. PNG and TIFF take the least of 1-bit gray, 8-bit gray and 8-bit RGB that holds the
+// pixels (TIFF with Deflate at 1 bit, LZW at 8), Netpbm P6, or for a .pnm name P4, P5 or P6 by
+// the same rule; BMP is 24-bit and JPEG three components at quality 88 whatever the pixels.
+// JPEG, PNG and TIFF hold `metadata` (orientation and ICC profile); BMP and Netpbm have no place
+// for it. `threads` is how many threads the writer may use (only PNG uses more than one).
 void writePicture(const Image& image, PictureFormat format, const std::string& path,
-                  const PictureMetadata& metadata = {});
+                  const PictureMetadata& metadata = {}, unsigned threads = 1);
 void writePicture(const Image& image, PictureFormat format, std::FILE* stream,
-                  const PictureMetadata& metadata = {});
+                  const PictureMetadata& metadata = {}, unsigned threads = 1);
 
 // Whether files of `format` hold a PictureMetadata.
 bool formatHoldsMetadata(PictureFormat format);

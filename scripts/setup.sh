@@ -4,10 +4,11 @@
 # Every Debian package the project uses, in one place.
 LUMIVEX_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config librsvg2-bin)
 LUMIVEX_LIB_PACKAGES=(qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libspng-dev
-    libtiff-dev libcli11-dev libxcb1-dev fonts-noto-cjk qt6-translations-l10n)
+    libtiff-dev zlib1g-dev libcli11-dev libxcb1-dev fonts-noto-cjk qt6-translations-l10n)
 LUMIVEX_TEST_PACKAGES=(libgtest-dev libgmock-dev libjpeg-turbo-progs xvfb xdotool x11-utils
-    openbox desktop-file-utils appstream groff-base file dpkg-dev lintian)
-LUMIVEX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev time)
+    openbox desktop-file-utils appstream groff-base file dpkg-dev lintian imagemagick pngcheck)
+LUMIVEX_BENCH_PACKAGES=(libbenchmark-dev libopencv-dev time libvips-tools imagemagick parallel
+    hyperfine)
 # The Python package lumivex: what it builds against, what its tests and benchmark use.
 LUMIVEX_LIB_PACKAGES+=(pybind11-dev python3-dev python3-numpy)
 LUMIVEX_TEST_PACKAGES+=(python3-pytest python3-dask python3-distributed)
