@@ -158,7 +158,7 @@ std::string process(const Job& job, const CommandLine& line, MemoryBudget& budge
             throw std::logic_error("no format");  // openPicture has refused the name already
         }
         const Image image = runSteps(std::move(picture.image), line.steps);
-        writeOutput(image, job.output, *job.format, picture.metadata, writeThreads());
+        writeOutput(image, job.output, *job.format, picture.metadata, writeThreads(), line.encoder);
         return {};
     } catch (const CodecError& error) {
         return describe(error);

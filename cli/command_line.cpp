@@ -181,6 +181,16 @@ CommandLine parseCommandLine(int argc, char** argv) {
     app.add_flag("--auto-orient", autoOrient,
                  "Turn the pixels upright as the input's EXIF orientation asks,\n"
                  "before the operations, and write no orientation");
+    int quality = kJpegQuality;
+    app.add_option("--quality", quality, "JPEG outputs' quality, 1 to 100 (default 88)")
+        ->option_text("Q")
+        ->check(CLI::Range(1, 100));
+    int compression = kPngCompression;
+    app.add_option("--compression", compression,
+                   "PNG outputs' effort, 0 (stored) to 9 (smallest); the default, 6, is\n"
+                   "the writer's own choice of strategy, zlib's level otherwise")
+        ->option_text("N")
+        ->check(CLI::Range(0, 9));
     bool recursive = false;
     app.add_flag("-r,--recursive", recursive,
                  "Batch mode: walk folders among the INPUTs (links to folders are not\n"
@@ -227,6 +237,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     }
     const std::optional<PictureFormat> format = parseFormat(formatText);
     line.autoOrient = autoOrient;
+    line.encoder = EncoderSettings{quality, compression};
     if (overwrite + skipExisting + noClobber > 1) {
         throw UsageError{"--overwrite, --skip-existing and --no-clobber exclude each other"};
     }

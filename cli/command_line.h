@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/steps.h"
+#include "codec/encoder_settings.h"
 #include "codec/picture_formats.h"
 
 namespace lumivex::cli {
@@ -42,6 +43,8 @@ struct CommandLine {
     Verbosity verbosity = Verbosity::Normal;
     // Both: turn the pixels upright before the steps, writing no orientation.
     bool autoOrient = false;
+    // Both: the JPEG quality and the PNG compression effort of the outputs.
+    EncoderSettings encoder;
 };
 
 // The synopsis shown after a usage error and at the top of --help.

@@ -75,7 +75,7 @@ int convert(const CommandLine& line) {
     try {
         // The one picture may have every processor.
         writeOutput(image, line.output, line.format, picture.metadata,
-                    std::thread::hardware_concurrency());
+                    std::thread::hardware_concurrency(), line.encoder);
     } catch (const CodecError& error) {
         std::cerr << "lumivex-cli: cannot write the output: " << describe(error) << '\n';
         return kExitFailure;

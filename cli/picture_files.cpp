@@ -90,11 +90,12 @@ InputPicture readInput(const std::string& input, bool autoOrient) {
 }
 
 void writeOutput(const Image& image, const std::string& output, PictureFormat format,
-                 const PictureMetadata& metadata, unsigned threads) {
+                 const PictureMetadata& metadata, unsigned threads,
+                 const EncoderSettings& encoder) {
     if (output == kStandardStream) {
-        writePicture(image, format, stdout, metadata, threads);
+        writePicture(image, format, stdout, metadata, threads, encoder);
     } else {
-        writePicture(image, format, output, metadata, threads);
+        writePicture(image, format, output, metadata, threads, encoder);
     }
 }
 

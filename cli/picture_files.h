@@ -27,9 +27,11 @@ struct InputPicture {
 InputPicture readInput(const std::string& input, bool autoOrient = false);
 
 // Writes `image` to the file `output`, replacing it whole or not at all, or to standard output,
-// with `metadata` where the format holds it, on up to `threads` threads.
+// with `metadata` where the format holds it, on up to `threads` threads, encoded as `encoder`
+// says.
 void writeOutput(const Image& image, const std::string& output, PictureFormat format,
-                 const PictureMetadata& metadata = {}, unsigned threads = 1);
+                 const PictureMetadata& metadata = {}, unsigned threads = 1,
+                 const EncoderSettings& encoder = {});
 
 // A failure as one line: the file's name first unless the message already names it.
 std::string describe(const CodecError& error);

@@ -51,7 +51,8 @@ void writeMetadataMarkers(jpeg_compress_struct& info, const MetadataMarkers& mar
 // The C-style layer: false when libjpeg raised an error. No object with a destructor may live
 // in this frame, since longjmp skips destructors.
 bool compressTrapped(Compressor& c, std::FILE* stream, const std::uint8_t* top,
-                     std::ptrdiff_t stride, int width, int height, const MetadataMarkers& markers) {
+                     std::ptrdiff_t stride, int width, int height, int quality,
+                     const MetadataMarkers& markers) {
     if (setjmp(c.trap.jump) != 0) {
         return false;
     }
@@ -62,7 +63,7 @@ bool compressTrapped(Compressor& c, std::FILE* stream, const std::uint8_t* top,
     c.info.input_components = 3;
     c.info.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&c.info);
-    jpeg_set_quality(&c.info, kJpegQuality, TRUE);
+    jpeg_set_quality(&c.info, quality, TRUE);
     jpeg_start_compress(&c.info, TRUE);
     writeMetadataMarkers(c.info, markers);
     while (c.info.next_scanline < c.info.image_height) {
@@ -78,11 +79,11 @@ bool compressTrapped(Compressor& c, std::FILE* stream, const std::uint8_t* top,
 // number, and `path` names the file in libjpeg's other errors.
 template <typename FailWrite>
 void compress(const Image& image, std::FILE* stream, const std::string& path,
-              const PictureMetadata& metadata, FailWrite&& failWrite) {
+              const PictureMetadata& metadata, int quality, FailWrite&& failWrite) {
     const MetadataMarkers markers(metadata);
     Compressor c;
     if (!compressTrapped(c, stream, image.row(0), image.stride(), image.width(), image.height(),
-                         markers)) {
+                         quality, markers)) {
         if (c.info.err->msg_code == JERR_FILE_WRITE) {
             failWrite(c.trap.errorNumber);
         }
@@ -93,17 +94,20 @@ void compress(const Image& image, std::FILE* stream, const std::string& path,
 
 }  // namespace
 
-void writeJpeg(const Image& image, const std::string& path, const PictureMetadata& metadata) {
+void writeJpeg(const Image& image, const std::string& path, const PictureMetadata& metadata,
+               int quality) {
     ReplacingFile file(path);
     if (!image.empty()) {
-        compress(image, file.stream(), path, metadata, [&](int error) { file.failWrite(error); });
+        compress(image, file.stream(), path, metadata, quality,
+                 [&](int error) { file.failWrite(error); });
     }
     file.commit();
 }
 
-void writeJpeg(const Image& image, std::FILE* stream, const PictureMetadata& metadata) {
+void writeJpeg(const Image& image, std::FILE* stream, const PictureMetadata& metadata,
+               int quality) {
     if (!image.empty()) {
-        compress(image, stream, {}, metadata, [](int error) { failStreamWrite(error); });
+        compress(image, stream, {}, metadata, quality, [](int error) { failStreamWrite(error); });
     }
     flushStream(stream);
 }

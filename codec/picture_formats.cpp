@@ -172,14 +172,15 @@ Picture openPictureBySignature(InputFile file) {
 }
 
 void writePicture(const Image& image, PictureFormat format, const std::string& path,
-                  const PictureMetadata& metadata, unsigned threads) {
+                  const PictureMetadata& metadata, unsigned threads,
+                  const EncoderSettings& settings) {
     switch (format) {
         case PictureFormat::Bmp:
             return writeBmp(image, path);
         case PictureFormat::Jpeg:
-            return writeJpeg(image, path, metadata);
+            return writeJpeg(image, path, metadata, settings.jpegQuality);
         case PictureFormat::Png:
-            return writePng(image, path, metadata, threads);
+            return writePng(image, path, metadata, threads, settings.pngCompression);
         case PictureFormat::Tiff:
             return writeTiff(image, path, TiffCompression::Lzw, metadata);
         case PictureFormat::Netpbm:
@@ -189,14 +190,15 @@ void writePicture(const Image& image, PictureFormat format, const std::string& p
 }
 
 void writePicture(const Image& image, PictureFormat format, std::FILE* stream,
-                  const PictureMetadata& metadata, unsigned threads) {
+                  const PictureMetadata& metadata, unsigned threads,
+                  const EncoderSettings& settings) {
     switch (format) {
         case PictureFormat::Bmp:
             return writeBmp(image, stream);
         case PictureFormat::Jpeg:
-            return writeJpeg(image, stream, metadata);
+            return writeJpeg(image, stream, metadata, settings.jpegQuality);
         case PictureFormat::Png:
-            return writePng(image, stream, metadata, threads);
+            return writePng(image, stream, metadata, threads, settings.pngCompression);
         case PictureFormat::Tiff:
             return writeTiff(image, stream, TiffCompression::Lzw, metadata);
         case PictureFormat::Netpbm:

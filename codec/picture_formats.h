@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/encoder_settings.h"
 #include "codec/input_file.h"
 #include "codec/picture.h"
 #include "core/image.h"
@@ -55,10 +56,13 @@ std::unique_ptr<PictureDecoder> openDecoder(PictureFormat format, InputFile file
 // the same rule; BMP is 24-bit and JPEG three components at quality 88 whatever the pixels.
 // JPEG, PNG and TIFF hold `metadata` (orientation and ICC profile); BMP and Netpbm have no place
 // for it. `threads` is how many threads the writer may use (only PNG uses more than one).
+// `settings` are the JPEG quality and the PNG compression effort.
 void writePicture(const Image& image, PictureFormat format, const std::string& path,
-                  const PictureMetadata& metadata = {}, unsigned threads = 1);
+                  const PictureMetadata& metadata = {}, unsigned threads = 1,
+                  const EncoderSettings& settings = {});
 void writePicture(const Image& image, PictureFormat format, std::FILE* stream,
-                  const PictureMetadata& metadata = {}, unsigned threads = 1);
+                  const PictureMetadata& metadata = {}, unsigned threads = 1,
+                  const EncoderSettings& settings = {});
 
 // Whether files of `format` hold a PictureMetadata.
 bool formatHoldsMetadata(PictureFormat format);

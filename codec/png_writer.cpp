@@ -35,13 +35,13 @@ struct Encoding {
 Encoding encodingFor(PixelForm form) {
     switch (form) {
         case PixelForm::Bilevel:  // libpng's rule: no filter below 8 bits a pixel
-            return {1, 0, 1, PngFilterChoice::None, {6, Z_RLE}};
+            return {1, 0, 1, PngFilterChoice::None, {kPngCompression, Z_RLE}};
         case PixelForm::Gray:
-            return {8, 0, 1, PngFilterChoice::Adaptive, {6, Z_RLE}};
+            return {8, 0, 1, PngFilterChoice::Adaptive, {kPngCompression, Z_RLE}};
         case PixelForm::Colour:
             break;
     }
-    return {8, 2, 3, PngFilterChoice::Adaptive, {6, Z_RLE}};
+    return {8, 2, 3, PngFilterChoice::Adaptive, {kPngCompression, Z_RLE}};
 }
 
 void putBigEndian32(std::uint8_t* at, std::uint32_t value) {
@@ -189,13 +189,21 @@ void writeMetadataChunks(const ByteSink& write, const PictureMetadata& metadata)
     }
 }
 
-void encode(const Image& image, unsigned threads, const PictureMetadata& metadata,
+void encode(const Image& image, unsigned threads, int compression, const PictureMetadata& metadata,
             const ByteSink& write) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     write(kSignature);
 
     const PixelForm form = pixelFormOf(image);
-    const Encoding encoding = chooseEncoding(image, form);
+    Encoding encoding = chooseEncoding(image, form);
+    // RLE takes no level: an effort asked for other than the default is zlib's own at that
+    // level, 0 storing the rows as they are.
+    if (compression != kPngCompression) {
+        encoding.deflate.level = compression;
+        if (encoding.deflate.strategy == Z_RLE) {
+            encoding.deflate.strategy = Z_DEFAULT_STRATEGY;
+        }
+    }
     std::array<std::uint8_t, 13> header{};
     putBigEndian32(header.data(), static_cast<std::uint32_t>(image.width()));
     putBigEndian32(header.data() + 4, static_cast<std::uint32_t>(image.height()));
@@ -238,18 +246,18 @@ void refuseEmpty(const Image& image, const std::string& path) {
 }  // namespace
 
 void writePng(const Image& image, const std::string& path, const PictureMetadata& metadata,
-              unsigned threads) {
+              unsigned threads, int compression) {
     refuseEmpty(image, path);
     ReplacingFile file(path);
-    encode(image, threads, metadata,
+    encode(image, threads, compression, metadata,
            [&](std::span<const std::uint8_t> bytes) { file.write(bytes); });
     file.commit();
 }
 
 void writePng(const Image& image, std::FILE* stream, const PictureMetadata& metadata,
-              unsigned threads) {
+              unsigned threads, int compression) {
     refuseEmpty(image, "");
-    encode(image, threads, metadata,
+    encode(image, threads, compression, metadata,
            [&](std::span<const std::uint8_t> bytes) { writeToStream(stream, bytes); });
     flushStream(stream);
 }

@@ -215,5 +215,44 @@ TEST_F(CliBatchTreeTest, QuietDropsTheSummaryButNotTheFailures) {
     EXPECT_EQ(run({"--out-dir", "out", "-q", "-v", "in/a.bmp"}).status, 2);
 }
 
+// The first entry of the luminance quantization table, as djpeg reads it from the file.
+int firstQuantizer(const fs::path& jpeg) {
+    const std::string command = "djpeg -verbose -verbose '" + jpeg.string() +
+                                "' 2>&1 >/dev/null | grep -A1 'Quantization Table 0' | tail -n 1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    int first = -1;
+    if (pipe != nullptr) {
+        if (std::fscanf(pipe, "%d", &first) != 1) {
+            first = -1;
+        }
+        pclose(pipe);
+    }
+    return first;
+}
+
+TEST_F(CliBatchTreeTest, QualityAndCompressionReachTheFilesAndAreCheckedForRange) {
+    if (std::system("command -v djpeg >/dev/null") != 0) {
+        GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+    }
+    picture("in/a.bmp");
+    // libjpeg scales the standard tables: 16 x 5000 / Q / 100 at Q 10, 16 x (200 - 2Q) / 100 at 88.
+    EXPECT_EQ(run({"in/a.bmp", "default.jpg"}).status, 0);
+    EXPECT_EQ(firstQuantizer(at("default.jpg")), 4);
+    EXPECT_EQ(run({"--out-dir", "out", "--format", "jpg", "--quality", "10", "in/a.bmp"}).status,
+              0);
+    EXPECT_EQ(firstQuantizer(at("out/a.jpg")), 80);
+
+    writeBmp(testing::uniformImage(64, 64, {200, 30, 90}), at("in/flat.bmp").string());
+    EXPECT_EQ(run({"in/flat.bmp", "stored.png", "--compression", "0"}).status, 0);
+    EXPECT_EQ(run({"in/flat.bmp", "default.png"}).status, 0);
+    EXPECT_EQ(run({"stored.png", "back.bmp"}).status, 0);
+    EXPECT_EQ(readBytes(at("back.bmp")), readBytes(at("in/flat.bmp")));
+    EXPECT_GT(fs::file_size(at("stored.png")), fs::file_size(at("default.png")));
+
+    for (const char* wrong : {"--quality=0", "--quality=101", "--compression=10"}) {
+        EXPECT_EQ(run({"in/a.bmp", "x.jpg", wrong}).status, 2) << wrong;
+    }
+}
+
 }  // namespace
 }  // namespace lumivex
