@@ -1,9 +1,8 @@
-// Writes into the folder given the seed JPEG files that cjpeg cannot make: CMYK and YCCK, with
-// and without an Adobe marker; two components; and progressive files with hundreds of empty
-// scans, over a small and over a large declared picture, which reach the readers' work bounds.
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+// Writes the seed JPEG files that cjpeg cannot make: CMYK and YCCK, with and without an Adobe
+// marker; two components; and progressive files with hundreds of empty scans, over a small and
+// over a large declared picture, which reach the readers' work bounds.
+#include <cstddef>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <vector>
 
 #include <jpeglib.h>
@@ -11,6 +10,7 @@
 #include "fuzz/seed_file.h"
 #include "tests/jpeg_in_memory.h"
 
+namespace lumivex::fuzzing {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -39,7 +39,7 @@ Bytes encoded(const Seed& seed) {
     const J_COLOR_SPACE input = seed.components == 4   ? JCS_CMYK
                                 : seed.components == 3 ? JCS_RGB
                                                        : JCS_UNKNOWN;
-    return lumivex::testing::jpegInMemory(
+    return testing::jpegInMemory(
         24, 16, seed.components, input,
         [&](jpeg_compress_struct& info) {
             jpeg_set_colorspace(&info, seed.stored);
@@ -79,29 +79,19 @@ void appendEmptyScans(Bytes& bytes, int count) {
     bytes.insert(bytes.end(), {0xFF, 0xD9});
 }
 
-bool writeSeed(const Seed& seed, const std::string& folder) {
-    Bytes bytes = encoded(seed);
-    if (seed.declaredSide != 0) {
-        declareSide(bytes, seed.declaredSide);
-    }
-    if (seed.emptyScans != 0) {
-        appendEmptyScans(bytes, seed.emptyScans);
-    }
-    const std::string path = folder + "/" + seed.name;
-    return lumivex::fuzzing::saveSeed(bytes, path);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
+void writeSeeds(SeedFolder& folder) {
     for (const Seed& seed : kSeeds) {
-        if (!writeSeed(seed, argv[1])) {
-            return 1;
+        Bytes bytes = encoded(seed);
+        if (seed.declaredSide != 0) {
+            declareSide(bytes, seed.declaredSide);
         }
+        if (seed.emptyScans != 0) {
+            appendEmptyScans(bytes, seed.emptyScans);
+        }
+        folder.save(seed.name, bytes);
     }
-    return 0;
 }
+
+}  // namespace lumivex::fuzzing

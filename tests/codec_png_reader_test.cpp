@@ -9,6 +9,7 @@
 #include "codec/codec_error.h"
 #include "codec/input_file.h"
 #include "tests/codec_scratch_folder.h"
+#include "tests/png_forms.h"
 #include "tests/png_in_memory.h"
 #include "tests/test_images.h"
 
@@ -16,108 +17,20 @@ namespace lumivex {
 namespace {
 
 using testing::Bytes;
+using testing::hashed;
+using testing::kPngForms;
 using testing::PngForm;
+using testing::PngFormCase;
 using testing::pngInMemory;
 using testing::Rgb;
 
 constexpr int kWidth = 13;  // odd sides: partial Adam7 blocks and partly filled bytes
 constexpr int kHeight = 11;
 
-struct FormCase {
-    const char* name;
-    int colourType;
-    int bitDepth;
-    bool transparency;
-};
-
-const FormCase kForms[] = {
-    {"gray1", SPNG_COLOR_TYPE_GRAYSCALE, 1, false},
-    {"gray2", SPNG_COLOR_TYPE_GRAYSCALE, 2, false},
-    {"gray4", SPNG_COLOR_TYPE_GRAYSCALE, 4, false},
-    {"gray8", SPNG_COLOR_TYPE_GRAYSCALE, 8, false},
-    {"gray16", SPNG_COLOR_TYPE_GRAYSCALE, 16, false},
-    {"gray2Key", SPNG_COLOR_TYPE_GRAYSCALE, 2, true},
-    {"gray8Key", SPNG_COLOR_TYPE_GRAYSCALE, 8, true},
-    {"gray16Key", SPNG_COLOR_TYPE_GRAYSCALE, 16, true},
-    {"rgb8", SPNG_COLOR_TYPE_TRUECOLOR, 8, false},
-    {"rgb16", SPNG_COLOR_TYPE_TRUECOLOR, 16, false},
-    {"rgb8Key", SPNG_COLOR_TYPE_TRUECOLOR, 8, true},
-    {"rgb16Key", SPNG_COLOR_TYPE_TRUECOLOR, 16, true},
-    {"palette1", SPNG_COLOR_TYPE_INDEXED, 1, false},
-    {"palette2", SPNG_COLOR_TYPE_INDEXED, 2, false},
-    {"palette4", SPNG_COLOR_TYPE_INDEXED, 4, true},
-    {"palette8", SPNG_COLOR_TYPE_INDEXED, 8, false},
-    {"palette8Alpha", SPNG_COLOR_TYPE_INDEXED, 8, true},
-    {"grayAlpha8", SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, false},
-    {"grayAlpha16", SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 16, false},
-    {"rgba8", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, false},
-    {"rgba16", SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16, false},
-};
-
-std::uint32_t hashed(int x, int y, int c) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^
-                      static_cast<std::uint32_t>(y) * 19349663u ^
-                      static_cast<std::uint32_t>(c + 1) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    return h ^ (h >> 15);
-}
-
-// A fixture of one form: samples spread over the whole range, alpha often fully clear or fully
-// opaque, the colour key on the top-left pixel's colour, which recurs in every form.
-class Fixture {
+class Fixture : public testing::PngFormPicture {
   public:
-    Fixture(const FormCase& form, bool interlaced) : form_(form) {
-        png_.colourType = form.colourType;
-        png_.bitDepth = form.bitDepth;
-        png_.interlaced = interlaced;
-        channels_ = testing::pngChannels(form.colourType);
-        if (form.colourType == SPNG_COLOR_TYPE_INDEXED) {
-            const int entries = std::min(1 << form.bitDepth, 200);
-            for (int i = 0; i < entries; ++i) {
-                png_.palette.push_back({static_cast<std::uint8_t>(hashed(i, 0, 0)),
-                                        static_cast<std::uint8_t>(hashed(i, 0, 1)),
-                                        static_cast<std::uint8_t>(hashed(i, 0, 2)), 0});
-            }
-        }
-        if (form.transparency) {
-            spng_trns trns{};
-            if (form.colourType == SPNG_COLOR_TYPE_INDEXED) {
-                trns.n_type3_entries = static_cast<std::uint32_t>(png_.palette.size() / 2 + 1);
-                for (std::uint32_t i = 0; i < trns.n_type3_entries; ++i) {
-                    trns.type3_alpha[i] =
-                        i % 3 == 0 ? 0 : static_cast<std::uint8_t>(hashed(i, 1, 3));
-                }
-            } else {
-                trns.gray = static_cast<std::uint16_t>(sample(0, 0, 0));
-                trns.red = static_cast<std::uint16_t>(sample(0, 0, 0));
-                trns.green = static_cast<std::uint16_t>(sample(0, 0, 1));
-                trns.blue = static_cast<std::uint16_t>(sample(0, 0, 2));
-            }
-            png_.transparency = trns;
-        }
-        bytes_ = pngInMemory(kWidth, kHeight, png_,
-                             [this](int x, int y, int c) { return sample(x, y, c); });
-    }
-
-    const Bytes& bytes() const { return bytes_; }
-
-    std::uint32_t sample(int x, int y, int c) const {
-        // Every fourth pixel repeats the top-left one, to meet the colour key.
-        if ((x + 2 * y) % 4 == 0) {
-            x = 0;
-            y = 0;
-        }
-        if (form_.colourType == SPNG_COLOR_TYPE_INDEXED) {
-            return hashed(x, y, c) % static_cast<std::uint32_t>(png_.palette.size());
-        }
-        const std::uint32_t top = largest();
-        const bool alpha = (channels_ == 2 || channels_ == 4) && c == channels_ - 1;
-        if (alpha && (x + y) % 3 == 0) {
-            return (x + y) % 2 == 0 ? 0 : top;
-        }
-        return hashed(x, y, c) % (top + 1);
-    }
+    Fixture(const PngFormCase& form, bool interlaced)
+        : PngFormPicture(form, interlaced, kWidth, kHeight) {}
 
     // The expected colour, by real arithmetic: colour over white at the file's scale, then
     // rounded once to 8 bits.
@@ -156,16 +69,6 @@ class Fixture {
         }
         return {out[0], out[1], out[2]};
     }
-
-  private:
-    std::uint32_t largest() const {
-        return form_.bitDepth == 16 ? 65535u : (1u << form_.bitDepth) - 1;
-    }
-
-    FormCase form_;
-    PngForm png_;
-    int channels_ = 0;
-    Bytes bytes_;
 };
 
 Image decoded(const Bytes& bytes, const std::string& name = "picture.png") {
@@ -175,7 +78,7 @@ Image decoded(const Bytes& bytes, const std::string& name = "picture.png") {
     return image;
 }
 
-class PngFormTest : public ::testing::TestWithParam<std::tuple<FormCase, bool>> {};
+class PngFormTest : public ::testing::TestWithParam<std::tuple<PngFormCase, bool>> {};
 
 TEST_P(PngFormTest, DecodesToTheColoursOverWhite) {
     const auto& [form, interlaced] = GetParam();
@@ -197,7 +100,7 @@ TEST_P(PngFormTest, DecodesToTheColoursOverWhite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PngFormTest,
-                         ::testing::Combine(::testing::ValuesIn(kForms), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kPngForms), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Interlaced" : "");

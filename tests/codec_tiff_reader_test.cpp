@@ -10,117 +10,28 @@
 #include "codec/input_file.h"
 #include "tests/codec_scratch_folder.h"
 #include "tests/test_images.h"
+#include "tests/tiff_forms.h"
 #include "tests/tiff_in_memory.h"
 
 namespace lumivex {
 namespace {
 
 using testing::Bytes;
+using testing::hashed;
+using testing::kTiffForms;
+using testing::kTiffLayouts;
 using testing::Rgb;
+using testing::TiffForm;
 using testing::tiffInMemory;
+using testing::TiffLayout;
 using testing::TiffPage;
 
 constexpr int kWidth = 21;  // neither a multiple of the tile side nor of 8
 constexpr int kHeight = 19;
 
-std::uint32_t hashed(int x, int y, int c) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^
-                      static_cast<std::uint32_t>(y) * 19349663u ^
-                      static_cast<std::uint32_t>(c + 1) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    return h ^ (h >> 15);
-}
-
-struct FormCase {
-    const char* name;
-    std::uint16_t photometric;
-    int bits;
-    int samples;
-    std::uint16_t extraSample;
-    bool eightBitColourMap = false;
-};
-
-const FormCase kForms[] = {
-    {"bilevelWhiteIsZero", PHOTOMETRIC_MINISWHITE, 1, 1, 0},
-    {"bilevelBlackIsZero", PHOTOMETRIC_MINISBLACK, 1, 1, 0},
-    {"gray4", PHOTOMETRIC_MINISBLACK, 4, 1, 0},
-    {"gray8", PHOTOMETRIC_MINISBLACK, 8, 1, 0},
-    {"gray8WhiteIsZero", PHOTOMETRIC_MINISWHITE, 8, 1, 0},
-    {"gray16", PHOTOMETRIC_MINISBLACK, 16, 1, 0},
-    {"grayAlpha8", PHOTOMETRIC_MINISBLACK, 8, 2, EXTRASAMPLE_UNASSALPHA},
-    {"grayPremultiplied16", PHOTOMETRIC_MINISBLACK, 16, 2, EXTRASAMPLE_ASSOCALPHA},
-    {"palette4", PHOTOMETRIC_PALETTE, 4, 1, 0},
-    {"palette8", PHOTOMETRIC_PALETTE, 8, 1, 0},
-    {"palette8EightBitMap", PHOTOMETRIC_PALETTE, 8, 1, 0, true},
-    {"rgb8", PHOTOMETRIC_RGB, 8, 3, 0},
-    {"rgb16", PHOTOMETRIC_RGB, 16, 3, 0},
-    {"rgba8", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA},
-    {"rgbPremultiplied8", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_ASSOCALPHA},
-    {"rgba16", PHOTOMETRIC_RGB, 16, 4, EXTRASAMPLE_UNASSALPHA},
-    {"rgbExtraUnspecified8", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNSPECIFIED},
-};
-
-struct LayoutCase {
-    const char* name;
-    std::uint16_t compression;
-    std::uint32_t rowsPerStrip;
-    std::uint32_t tileSide;
-};
-
-const LayoutCase kLayouts[] = {
-    {"OneStrip", COMPRESSION_NONE, 0, 0},
-    {"StripsLzw", COMPRESSION_LZW, 4, 0},
-    {"StripsDeflate", COMPRESSION_ADOBE_DEFLATE, 5, 0},
-    {"StripsPackBits", COMPRESSION_PACKBITS, 1, 0},
-    {"TilesNone", COMPRESSION_NONE, 0, 16},
-    {"TilesLzw", COMPRESSION_LZW, 0, 16},
-};
-
-// A page of one form: samples over the whole range, alpha often fully clear or opaque,
-// premultiplied colours never above their alpha.
-class Fixture {
+class Fixture : public testing::TiffFormPage {
   public:
-    explicit Fixture(const FormCase& form) : form_(form) {
-        page_.width = kWidth;
-        page_.height = kHeight;
-        page_.bits = form.bits;
-        page_.samples = form.samples;
-        page_.photometric = form.photometric;
-        page_.extraSample = form.extraSample;
-        if (form.photometric == PHOTOMETRIC_PALETTE) {
-            const int entries = 1 << form.bits;
-            page_.colourMap.resize(3 * entries);
-            for (int c = 0; c < 3; ++c) {
-                for (int i = 0; i < entries; ++i) {
-                    const std::uint32_t v = hashed(i, 7, c);
-                    page_.colourMap[c * entries + i] =
-                        static_cast<std::uint16_t>(form.eightBitColourMap ? v % 256 : v);
-                }
-            }
-        }
-        page_.sample = [this](int x, int y, int c) { return sample(x, y, c); };
-    }
-
-    TiffPage page(const LayoutCase& layout) const {
-        TiffPage page = page_;
-        page.compression = layout.compression;
-        page.rowsPerStrip = layout.rowsPerStrip;
-        page.tileSide = layout.tileSide;
-        return page;
-    }
-
-    std::uint32_t sample(int x, int y, int c) const {
-        const std::uint32_t top = largest();
-        const bool alpha = hasAlpha() && c == form_.samples - 1;
-        const std::uint32_t a = (x + y) % 3 == 0 ? ((x + y) % 2 == 0 ? 0 : top)
-                                                 : hashed(x, y, form_.samples - 1) % (top + 1);
-        if (alpha) {
-            return a;
-        }
-        const std::uint32_t v = hashed(x, y, c) % (top + 1);
-        return form_.extraSample == EXTRASAMPLE_ASSOCALPHA ? v * a / top : v;
-    }
+    explicit Fixture(const TiffForm& form) : TiffFormPage(form, kWidth, kHeight) {}
 
     // By real arithmetic: the colour over white at the file's scale, rounded once to 8 bits.
     Rgb expected(int x, int y) const {
@@ -156,16 +67,6 @@ class Fixture {
         }
         return {out[0], out[1], out[2]};
     }
-
-  private:
-    bool hasAlpha() const {
-        return form_.extraSample == EXTRASAMPLE_ASSOCALPHA ||
-               form_.extraSample == EXTRASAMPLE_UNASSALPHA;
-    }
-    std::uint32_t largest() const { return form_.bits == 16 ? 65535u : (1u << form_.bits) - 1; }
-
-    FormCase form_;
-    TiffPage page_;
 };
 
 Image decoded(const Bytes& bytes, const std::string& name = "picture.tif") {
@@ -175,7 +76,7 @@ Image decoded(const Bytes& bytes, const std::string& name = "picture.tif") {
     return image;
 }
 
-class TiffFormTest : public ::testing::TestWithParam<std::tuple<FormCase, LayoutCase>> {};
+class TiffFormTest : public ::testing::TestWithParam<std::tuple<TiffForm, TiffLayout>> {};
 
 TEST_P(TiffFormTest, DecodesToTheColoursOverWhite) {
     const auto& [form, layout] = GetParam();
@@ -198,8 +99,8 @@ TEST_P(TiffFormTest, DecodesToTheColoursOverWhite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TiffFormTest,
-                         ::testing::Combine(::testing::ValuesIn(kForms),
-                                            ::testing::ValuesIn(kLayouts)),
+                         ::testing::Combine(::testing::ValuesIn(kTiffForms),
+                                            ::testing::ValuesIn(kTiffLayouts)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     std::get<1>(info.param).name;
