@@ -8,7 +8,8 @@ namespace lumivex {
 
 namespace {
 
-using U128 = unsigned __int128;
+// GCC's 128-bit integers; __extension__ tells -Wpedantic that the extension is meant.
+__extension__ typedef unsigned __int128 U128;
 
 // An unsigned 256-bit value as four 64-bit words, lowest first: just enough to compare
 // products of Otsu's criterion exactly.
