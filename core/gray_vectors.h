@@ -240,14 +240,36 @@ struct GrayRun {
     int count[kRunBlocks];
 };
 
+// t / 100 for 16-bit t of at most 25600: (t * 5243) >> 19, one high multiplication and a shift,
+// where the compiler's division takes one shift more to be exact for any 16-bit t.
+template <bool kNative>
+LUMIVEX_KERNEL_INLINE Words quotientsBy100(const Words& t) {
+    if constexpr (kNative) {
+        typedef short ShortWords __attribute__((vector_size(64)));
+        return reinterpret_cast<Words>(__builtin_ia32_pmulhuw512_mask(
+                   reinterpret_cast<ShortWords>(t), reinterpret_cast<ShortWords>(Words{} + 5243),
+                   ShortWords{}, ~0u)) >>
+               3;
+    } else {
+        return t / 100;
+    }
+}
+
 // The levels of a block, halves rounded up, and which of its pixels lie on a half.
 template <bool kNative>
 LUMIVEX_KERNEL_INLINE std::uint64_t blockLevels(const std::uint8_t* in, int count,
                                                 std::uint8_t* levels) {
     Words sums[2];
     BlockPixels<kNative>(in, count).roundedSums(sums);
-    const Words quotients[2] = {sums[0] / 100, sums[1] / 100};
-    const Words remainders[2] = {sums[0] - quotients[0] * 100, sums[1] - quotients[1] * 100};
+    const Words quotients[2] = {quotientsBy100<kNative>(sums[0]), quotientsBy100<kNative>(sums[1])};
+    Words hundred = Words{} + 100;
+    if constexpr (kNative) {
+        // Hidden from the optimiser, which would otherwise multiply by 100 in five shifts and
+        // adds where one multiplication does.
+        __asm__("" : "+v"(hundred));
+    }
+    const Words remainders[2] = {sums[0] - quotients[0] * hundred,
+                                 sums[1] - quotients[1] * hundred};
     store(levels, lowBytes(quotients[0], quotients[1]));
     // Zero pixels past a short block sum to 50, which is no half.
     return ~nonzeroBytes<kNative>(lowBytes(remainders[0], remainders[1]));
