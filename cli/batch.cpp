@@ -17,6 +17,7 @@
 #include "cli/progress.h"
 #include "codec/codec_error.h"
 #include "codec/file_extension.h"
+#include "core/bands.h"
 
 namespace lumivex::cli {
 
@@ -125,9 +126,17 @@ int runBatch(const CommandLine& line) {
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failures{0};
+    std::atomic<std::size_t> finished{0};
+    const std::size_t workerCount = std::min<std::size_t>(line.jobs, jobs.size());
     const auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            // The pictures under way share the processors: one thread each while there are
+            // enough of them, more for the last few.
+            const std::size_t underWay = std::min(workerCount, jobs.size() - finished);
+            useCommandThreadsOnThisThread(static_cast<int>(std::max<std::size_t>(
+                1, availableProcessors() / std::max<std::size_t>(1, underWay))));
             const std::string failure = process(jobs[i], line.steps);
+            ++finished;
             if (failure.empty()) {
                 progress.succeeded();
             } else {
@@ -135,10 +144,10 @@ int runBatch(const CommandLine& line) {
                 progress.failed(failure);
             }
         }
+        useCommandThreadsOnThisThread(std::nullopt);
     };
     // This thread is one of the workers, so a batch runs even when no thread can be started.
     std::vector<std::thread> workers;
-    const std::size_t workerCount = std::min<std::size_t>(line.jobs, jobs.size());
     for (std::size_t i = 1; i < workerCount; ++i) {
         try {
             workers.emplace_back(work);
