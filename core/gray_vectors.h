@@ -236,8 +236,8 @@ constexpr int kRunBlocks = 8;
 struct GrayRun {
     alignas(64) std::uint8_t levels[kRunBlocks][kBlockPixels];
     std::uint64_t halfway[kRunBlocks];  // bit k: pixel k of the block lies on a half
-    int start[kRunBlocks];
-    int count[kRunBlocks];
+    int start[kRunBlocks];              // the blocks' first pixels in the row
+    int count[kRunBlocks];              // their pixels, where not all 64
 };
 
 // t / 100 for 16-bit t of at most 25600: (t * 5243) >> 19, one high multiplication and a shift,
@@ -275,6 +275,22 @@ LUMIVEX_KERNEL_INLINE std::uint64_t blockLevels(const std::uint8_t* in, int coun
     return ~nonzeroBytes<kNative>(lowBytes(remainders[0], remainders[1]));
 }
 
+// Takes one level down on the run's halfway pixels whose gray value is the lower integer; bit b of
+// `halfwayBlocks`: block b has a pixel on a half.
+LUMIVEX_KERNEL_INLINE void settleHalfway(const std::uint8_t* source, GrayRun& run,
+                                         std::uint32_t halfwayBlocks, const HalfwayTable& table) {
+    for (; halfwayBlocks != 0; halfwayBlocks &= halfwayBlocks - 1) {
+        const int b = __builtin_ctz(halfwayBlocks);
+        const std::uint8_t* in = source + 3 * static_cast<std::size_t>(run.start[b]);
+        for (std::uint64_t bits = run.halfway[b]; bits != 0; bits &= bits - 1) {
+            const int k = __builtin_ctzll(bits);
+            const std::uint8_t* pixel = in + 3 * k;
+            run.levels[b][k] = static_cast<std::uint8_t>(
+                run.levels[b][k] - 1 + halfwayRoundsUp(table, pixel[2], pixel[1], pixel[0]));
+        }
+    }
+}
+
 template <bool kNative>
 LUMIVEX_KERNEL_INLINE void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
                                    StoreInstructions stores) {
@@ -283,8 +299,25 @@ LUMIVEX_KERNEL_INLINE void grayRow(const std::uint8_t* source, std::uint8_t* tar
     const bool streamed = stores == StoreInstructions::Streamed;
     GrayRun run;
     for (int x = 0; x < width;) {
+        std::uint32_t halfwayBlocks = 0;
+        if (x >= blocks.head && width - x >= kRunBlocks * kBlockPixels) {
+            // A run of whole blocks, the most of any long row, with no sizes to work out.
+            for (int b = 0; b < kRunBlocks; ++b) {
+                run.start[b] = x + b * kBlockPixels;
+                run.halfway[b] =
+                    blockLevels<kNative>(source + 3 * static_cast<std::size_t>(run.start[b]),
+                                         kBlockPixels, run.levels[b]);
+                halfwayBlocks |= static_cast<std::uint32_t>(run.halfway[b] != 0) << b;
+            }
+            settleHalfway(source, run, halfwayBlocks, table);
+            for (int b = 0; b < kRunBlocks; ++b) {
+                writeBlock<kNative>(target + 3 * static_cast<std::size_t>(run.start[b]),
+                                    kBlockPixels, streamed, load<64>(run.levels[b]));
+            }
+            x += kRunBlocks * kBlockPixels;
+            continue;
+        }
         int runBlocks = 0;
-        std::uint32_t halfwayBlocks = 0;  // bit b: block b has a pixel on a half
         for (; runBlocks < kRunBlocks && x < width; ++runBlocks) {
             const int count = blocks.count(x);
             run.start[runBlocks] = x;
@@ -294,16 +327,7 @@ LUMIVEX_KERNEL_INLINE void grayRow(const std::uint8_t* source, std::uint8_t* tar
             halfwayBlocks |= static_cast<std::uint32_t>(run.halfway[runBlocks] != 0) << runBlocks;
             x += count;
         }
-        for (; halfwayBlocks != 0; halfwayBlocks &= halfwayBlocks - 1) {
-            const int b = __builtin_ctz(halfwayBlocks);
-            const std::uint8_t* in = source + 3 * static_cast<std::size_t>(run.start[b]);
-            for (std::uint64_t bits = run.halfway[b]; bits != 0; bits &= bits - 1) {
-                const int k = __builtin_ctzll(bits);
-                const std::uint8_t* pixel = in + 3 * k;
-                run.levels[b][k] = static_cast<std::uint8_t>(
-                    run.levels[b][k] - 1 + halfwayRoundsUp(table, pixel[2], pixel[1], pixel[0]));
-            }
-        }
+        settleHalfway(source, run, halfwayBlocks, table);
         for (int b = 0; b < runBlocks; ++b) {
             writeBlock<kNative>(target + 3 * static_cast<std::size_t>(run.start[b]), run.count[b],
                                 streamed, load<64>(run.levels[b]));
