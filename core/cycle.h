@@ -13,7 +13,10 @@ namespace lumivex {
 // The two variants of the operation cycle, each fused into one pass that reads the source and
 // writes a new image: the same result as copying the source and then rewriting the copy.
 // `spare` lends its pixel store to the result when nothing else uses it (see Image::recycled).
-// A row rule gets the StoreInstructions of the result's size as its last argument.
+// A row rule gets the StoreInstructions of the result's size as its last argument. The rows go
+// out in bands on the command threads (core/bands.h), each band with a copy of the rule; a rule
+// is copyable, takes what can fail in prepare(), and touches no state outside itself, so that
+// bands side by side give the bytes of one sweep.
 
 // A rule with scratch of its own: rule.prepare(width) sizes it for rows of `width` pixels.
 template <class RowRule>
