@@ -4,7 +4,7 @@
 
 namespace lumivex {
 
-#if LUMIVEX_X86_KERNELS
+#if LUMIVEX_GRAY_VECTORS
 
 LUMIVEX_AVX512 void grayRowAvx512(const std::uint8_t* source, std::uint8_t* target, int width,
                                   StoreInstructions stores) {

@@ -3,6 +3,17 @@
 #include <cstdint>
 
 #include "core/store_instructions.h"
+#include "core/vector_clones.h"
+
+// The 64-pixel kernels are written with GCC's vector built-ins; built by another compiler, the
+// AVX2 kernels serve AVX-512 processors too.
+#if LUMIVEX_X86_KERNELS && !defined(__clang__)
+#define LUMIVEX_GRAY_VECTORS 1
+#define LUMIVEX_GRAY_DISPATCH LUMIVEX_DISPATCH_AVX512
+#else
+#define LUMIVEX_GRAY_VECTORS 0
+#define LUMIVEX_GRAY_DISPATCH LUMIVEX_DISPATCH
+#endif
 
 namespace lumivex {
 

@@ -18,11 +18,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/gray_avx512.h"
 #include "core/gray_value.h"
 #include "core/store_instructions.h"
 #include "core/wide_vectors.h"
 
-#if LUMIVEX_X86_KERNELS
+#if LUMIVEX_GRAY_VECTORS
 
 // Declares the compiler's built-in functions of every instruction set, which the native kernels
 // call directly: an intrinsic could not be inlined into a template of no target of its own.

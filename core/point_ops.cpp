@@ -333,12 +333,12 @@ LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target
 
 void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
              StoreInstructions stores) {
-    LUMIVEX_DISPATCH_AVX512(grayRow, source, target, width, stores);
+    LUMIVEX_GRAY_DISPATCH(grayRow, source, target, width, stores);
 }
 
 void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
                   StoreInstructions stores) {
-    LUMIVEX_DISPATCH_AVX512(thresholdRow, source, target, width, threshold, stores);
+    LUMIVEX_GRAY_DISPATCH(thresholdRow, source, target, width, threshold, stores);
 }
 
 void invertRow(const std::uint8_t* source, std::uint8_t* target, int width,

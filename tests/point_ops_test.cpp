@@ -129,7 +129,7 @@ TEST(PointOpsTest, GrayOfEveryVariantMatchesThePlainRuleAcrossRunWidths) {
     }
 }
 
-#if LUMIVEX_X86_KERNELS
+#if LUMIVEX_GRAY_VECTORS
 
 // The 64-pixel kernels of the AVX-512 variants built for AVX2, so that a processor without
 // AVX-512 runs every step they take; the few instructions of AVX-512 alone have stand-ins there.
