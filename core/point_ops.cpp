@@ -6,6 +6,7 @@
 
 #include "core/avx2_pixels.h"
 #include "core/byte_size.h"
+#include "core/gray_avx512.h"
 #include "core/gray_value.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
@@ -335,12 +336,12 @@ LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target
 
 void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
              StoreInstructions stores) {
-    LUMIVEX_DISPATCH(grayRow, source, target, width, stores);
+    LUMIVEX_GRAY_DISPATCH(grayRow, source, target, width, stores);
 }
 
 void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
                   StoreInstructions stores) {
-    LUMIVEX_DISPATCH(thresholdRow, source, target, width, threshold, stores);
+    LUMIVEX_GRAY_DISPATCH(thresholdRow, source, target, width, threshold, stores);
 }
 
 void invertRow(const std::uint8_t* source, std::uint8_t* target, int width,
