@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "codec/channel_order.h"
 #include "codec/output_stream.h"
 #include "codec/replacing_file.h"
 
@@ -23,12 +24,7 @@ void emitPpm(const Image& image, Write&& write) {
     }
     std::vector<std::uint8_t> rgb(image.rowBytes());
     for (int y = 0; y < image.height(); ++y) {
-        const std::uint8_t* bgr = image.row(y);
-        for (std::size_t i = 0; i < rgb.size(); i += 3) {
-            rgb[i] = bgr[i + 2];
-            rgb[i + 1] = bgr[i + 1];
-            rgb[i + 2] = bgr[i];
-        }
+        swapRedAndBlue(image.row(y), rgb.data(), static_cast<std::size_t>(image.width()));
         write(std::span<const std::uint8_t>(rgb));
     }
 }

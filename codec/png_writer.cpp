@@ -16,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "codec/channel_order.h"
 #include "codec/codec_error.h"
 #include "codec/exif.h"
 #include "codec/output_stream.h"
@@ -87,12 +88,7 @@ void encode(const Image& image, std::FILE* stream, const PictureMetadata& metada
     }
     std::vector<std::uint8_t> rgb(image.rowBytes());
     for (int y = 0; code == 0 && y < image.height(); ++y) {
-        const std::uint8_t* bgr = image.row(y);
-        for (std::size_t i = 0; i < rgb.size(); i += 3) {
-            rgb[i] = bgr[i + 2];
-            rgb[i + 1] = bgr[i + 1];
-            rgb[i + 2] = bgr[i];
-        }
+        swapRedAndBlue(image.row(y), rgb.data(), static_cast<std::size_t>(image.width()));
         code = spng_encode_row(context, rgb.data(), rgb.size());
         if (code == SPNG_EOI && y + 1 == image.height()) {
             code = 0;

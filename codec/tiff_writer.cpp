@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "codec/channel_order.h"
 #include "codec/codec_error.h"
 #include "codec/output_stream.h"
 #include "codec/replacing_file.h"
@@ -61,12 +62,7 @@ bool encode(TiffHandle& handle, const Image& image, TiffCompression compression,
     ok = ok && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
     std::vector<std::uint8_t> rgb(image.rowBytes());
     for (int y = 0; ok && y < image.height(); ++y) {
-        const std::uint8_t* bgr = image.row(y);
-        for (std::size_t i = 0; i < rgb.size(); i += 3) {
-            rgb[i] = bgr[i + 2];
-            rgb[i + 1] = bgr[i + 1];
-            rgb[i + 2] = bgr[i];
-        }
+        swapRedAndBlue(image.row(y), rgb.data(), static_cast<std::size_t>(image.width()));
         ok = TIFFWriteScanline(tiff, rgb.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
     return handle.close() && ok;
