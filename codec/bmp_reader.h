@@ -20,7 +20,6 @@ class BmpReader final : public PictureReader {
     explicit BmpReader(InputFile file);
 
     bool coversEveryPixel() const override { return !isRunLength(); }
-    void decodePixels(Image& target) override;
 
     // How one bit-field channel widens to 8 bits.
     struct Channel {
@@ -31,6 +30,8 @@ class BmpReader final : public PictureReader {
     };
 
   private:
+    void decodePixels(Image& target) override;
+
     enum class Encoding { Indexed, Bgr24, BitFields16, BitFields32, Rle8, Rle4 };
     using Bgr = std::array<std::uint8_t, 3>;
 

@@ -26,15 +26,15 @@ class JpegReader final : public PictureReader {
     // out-of-memory CodecError for a picture too large to decode.
     explicit JpegReader(InputFile file);
 
-    // Throws the "JPEG error #N" CodecError when libjpeg fails, a zero-byte file included, and a
-    // CodecError naming the file when it asks for more scans or scan work than its bounds.
-    void decodePixels(Image& target) override;
-
-    // The orientation of the first APP1 Exif segment and the profile of the APP2 ICC_PROFILE
-    // chunks, after decodeInto.
     std::string warning() const override { return warning_; }
 
   private:
+    // Throws the "JPEG error #N" CodecError when libjpeg fails, a zero-byte file included, and a
+    // CodecError naming the file when it asks for more scans or scan work than its bounds. Keeps
+    // as metadata the orientation of the first APP1 Exif segment and the profile of the APP2
+    // ICC_PROFILE chunks.
+    void decodePixels(Image& target) override;
+
     std::string warning_;
 };
 

@@ -19,11 +19,11 @@ class NetpbmReader final : public PictureReader {
     // its raster, and the out-of-memory CodecError for one too large to decode.
     explicit NetpbmReader(InputFile file);
 
+  private:
     // Throws the "Stream read error" CodecError for a raster that ends early and a CodecError
     // naming the file for a sample above the maximum value or a plain sample that is no number.
     void decodePixels(Image& target) override;
 
-  private:
     enum class Layout { Bilevel, Gray, Colour };
 
     struct HeaderSize {

@@ -18,12 +18,11 @@ class PngReader final : public PictureReader {
     // CodecError naming the file for a picture far larger than the file can hold.
     explicit PngReader(InputFile file);
 
+  private:
     // Throws a CodecError naming the file when the file is cut short or damaged (a bad
     // checksum of a critical chunk, broken compressed data, a pixel outside the palette). An
     // ancillary chunk with a bad checksum is left out.
     void decodePixels(Image& target) override;
-
-  private:
 };
 
 }  // namespace lumivex

@@ -19,11 +19,10 @@ class TiffReader final : public PictureReader {
     // decode and a CodecError for a picture far larger than the file can hold.
     explicit TiffReader(InputFile file);
 
+  private:
     // Throws a CodecError naming the file, with libtiff's reason, when the file is cut short or
     // its data is damaged.
     void decodePixels(Image& target) override;
-
-  private:
 };
 
 }  // namespace lumivex
