@@ -1,12 +1,10 @@
 // The bytes every writer gives for a few fixed pictures, pinned as hashes so that a change in the
 // code around the writers is seen to leave the files as they were. A deliberate change of a
-// format's bytes regenerates the table: run this test with LUMIVEX_PRINT_OUTPUT_HASHES=1 and
-// paste what it prints over kPinned.
+// format's bytes regenerates the table with DISABLED_PrintTheTable.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -145,22 +143,23 @@ std::map<std::string, std::uint64_t> writtenHashes() {
 }
 
 TEST(OutputBytesTest, EveryWriterGivesThePinnedBytes) {
-    const std::map<std::string, std::uint64_t> written = writtenHashes();
-    if (std::getenv("LUMIVEX_PRINT_OUTPUT_HASHES") != nullptr) {
-        for (const auto& [key, hash] : written) {
-            const std::size_t first = key.find(' ');
-            const std::size_t second = key.find(' ', first + 1);
-            std::printf("    {\"%s\", \"%s\", \"%s\", 0x%016llxull},\n",
-                        key.substr(0, first).c_str(),
-                        key.substr(first + 1, second - first - 1).c_str(),
-                        key.substr(second + 1).c_str(), static_cast<unsigned long long>(hash));
-        }
-    }
     std::map<std::string, std::uint64_t> pinned;
     for (const Pinned& entry : kPinned) {
         pinned[std::string(entry.picture) + " " + entry.route + " " + entry.format] = entry.hash;
     }
-    EXPECT_EQ(written, pinned);
+    EXPECT_EQ(writtenHashes(), pinned)
+        << "after a deliberate change of the bytes, run OutputBytesTest.DISABLED_PrintTheTable "
+           "(--gtest_also_run_disabled_tests) and paste its lines over kPinned";
+}
+
+TEST(OutputBytesTest, DISABLED_PrintTheTable) {
+    for (const auto& [key, hash] : writtenHashes()) {
+        const std::size_t first = key.find(' ');
+        const std::size_t second = key.find(' ', first + 1);
+        std::printf("    {\"%s\", \"%s\", \"%s\", 0x%016llxull},\n", key.substr(0, first).c_str(),
+                    key.substr(first + 1, second - first - 1).c_str(),
+                    key.substr(second + 1).c_str(), static_cast<unsigned long long>(hash));
+    }
 }
 
 }  // namespace
