@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -152,6 +153,14 @@ void refuseTerminal(int fd, const char* what) {
     }
 }
 
+// A pipe or a character device (/dev/null, >(...)): written in place as a stream, its name
+// saying nothing of a format.
+bool isStreamPath(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 &&
+           (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+}
+
 void completeConvert(CommandLine& line, const std::vector<std::string>& words,
                      const std::optional<PictureFormat>& format) {
     if (words.size() < 2) {
@@ -165,15 +174,21 @@ void completeConvert(CommandLine& line, const std::vector<std::string>& words,
         refuseTerminal(STDOUT_FILENO, "standard output");
     } else {
         const std::optional<PictureFormat> named = writeFormatForName(line.output);
-        if (!named) {
+        if (!named && isStreamPath(line.output)) {
+            if (!format) {
+                throw UsageError{"OUTPUT \"" + line.output +
+                                 "\" is a pipe or a device: name its format with --format"};
+            }
+            line.format = *format;
+        } else if (!named) {
             throw UsageError{"OUTPUT \"" + line.output + "\" must end in " + writtenExtensions() +
                              ", or be -"};
-        }
-        if (format && *format != *named) {
+        } else if (format && *format != *named) {
             throw UsageError{"--format " + std::string(formatName(*format)) +
                              " does not match OUTPUT \"" + line.output + "\""};
+        } else {
+            line.format = *named;
         }
-        line.format = *named;
     }
     if (line.input == kStandardStream) {
         refuseTerminal(STDIN_FILENO, "standard input");
