@@ -152,12 +152,13 @@ std::string process(const Job& job, const CommandLine& line, MemoryBudget& budge
         return job.failure;
     }
     try {
-        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path());
         const PictureBudgetScope scope(budget, kPicturesAJobHolds);
         InputPicture picture = readInput(job.input, line.autoOrient);
         if (!job.format) {
             throw std::logic_error("no format");  // openPicture has refused the name already
         }
+        // Only once the input is known to be a picture: a failed input leaves no folder either.
+        std::filesystem::create_directories(std::filesystem::path(job.output).parent_path());
         const Image image = runSteps(std::move(picture.image), line.steps);
         writeOutput(image, job.output, *job.format, picture.metadata, writeThreads(), line.encoder);
         return {};
@@ -234,9 +235,10 @@ int runBatch(const CommandLine& line) {
     }
 
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
-    // The workers' pictures, results and scratch included, stay together within the bound of one
-    // decoded picture.
-    MemoryBudget budget(pictureMemoryBound());
+    // The bound of one picture leaves as much again for its result, as in the first form: all the
+    // workers' pictures and results together stay within twice the bound, and a picture the
+    // first form takes fits a batch alone.
+    MemoryBudget budget(kPicturesAJobHolds * pictureMemoryBound());
     CommitGroup commits(kCommitDelay);
     const bool syncEach = std::getenv(kSyncEachPicture) != nullptr;
     std::atomic<std::size_t> next{0};
@@ -336,7 +338,9 @@ int runBatch(const CommandLine& line) {
     interruption.reset();
 
     const bool failed = failures != 0;
-    progress.finish(quiet ? std::string() : summary(), failed || verbose);
+    // Silent when every picture was written as asked and nobody watches: a script's log stays
+    // empty.
+    progress.finish(quiet ? std::string() : summary(), failed || skipped != 0 || verbose);
     return failed ? kExitFailure : 0;
 }
 

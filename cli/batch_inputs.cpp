@@ -22,33 +22,48 @@ bool isHidden(const fs::path& path) {
     return !name.empty() && name.front() == '.';
 }
 
-void walkFolder(const std::string& root, InputWalk walk, std::vector<BatchInput>& inputs) {
-    const fs::path rootPath(root);
-    std::vector<BatchInput> found;
+BatchInput unreadableFolder(const fs::path& folder, const std::error_code& error) {
+    std::string failure = "\"";
+    failure += displayPath(folder.string());
+    failure += "\": cannot read the folder. ";
+    failure += error.message();
+    return {folder.string(), {}, std::move(failure)};
+}
+
+// The pictures below `folder`, one folder at a time, so that a folder that cannot be read is one
+// failed input and its siblings are still walked. A link to a folder is listed but not entered.
+void walkBelow(const fs::path& root, const fs::path& folder, InputWalk walk,
+               std::vector<BatchInput>& found) {
     std::error_code error;
-    // Without follow_directory_symlink a link to a folder is listed but never entered.
-    fs::recursive_directory_iterator entry(rootPath, fs::directory_options::none, error);
-    const fs::recursive_directory_iterator end;
-    for (; !error && entry != end; entry.increment(error)) {
+    fs::directory_iterator entry(folder, error);
+    std::vector<fs::path> subfolders;
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
         const fs::path& path = entry->path();
         if (!walk.hidden && isHidden(path)) {
-            entry.disable_recursion_pending();
             continue;
         }
         std::error_code statusError;
-        if (entry->is_directory(statusError) || !readFormatForName(path.filename().string())) {
-            continue;
+        if (entry->is_directory(statusError)) {
+            if (!entry->is_symlink(statusError)) {
+                subfolders.push_back(path);
+            }
+        } else if (readFormatForName(path.filename().string())) {
+            const fs::path subfolder = folder.lexically_relative(root);
+            found.push_back(
+                {path.string(), subfolder == "." ? std::string() : subfolder.string(), {}});
         }
-        const fs::path subfolder = path.parent_path().lexically_relative(rootPath);
-        found.push_back({path.string(), subfolder == "." ? std::string() : subfolder.string(), {}});
     }
     if (error) {
-        std::string failure = "\"";
-        failure += displayPath(root);
-        failure += "\": cannot read the folder. ";
-        failure += error.message();
-        found.push_back({root, {}, std::move(failure)});
+        found.push_back(unreadableFolder(folder, error));
     }
+    for (const fs::path& subfolder : subfolders) {
+        walkBelow(root, subfolder, walk, found);
+    }
+}
+
+void walkFolder(const std::string& root, InputWalk walk, std::vector<BatchInput>& inputs) {
+    std::vector<BatchInput> found;
+    walkBelow(fs::path(root), fs::path(root), walk, found);
     std::sort(found.begin(), found.end(),
               [](const BatchInput& a, const BatchInput& b) { return a.path < b.path; });
     inputs.insert(inputs.end(), found.begin(), found.end());

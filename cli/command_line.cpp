@@ -60,7 +60,9 @@ constexpr const char* kFooterAfterFormats =
     "Exit status: 0 every input was read whole and every output written; 1 an input could\n"
     "not be read (a damaged file libjpeg went on with, a bad checksum, a picture without\n"
     "pixels included) or an output not written (one line each on standard error, no output\n"
-    "left for it); 2 a wrong command line.\n";
+    "left for it); 2 a wrong command line; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP.\n"
+    "A batch ends with a summary line when a picture failed or was skipped, with -v, and on a\n"
+    "terminal; -q drops it.\n";
 
 // CLI11's help with the synopsis first, in place of its generated usage line, and then the
 // description.
@@ -238,8 +240,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
         ->check(CLI::Range(1, 100));
     int compression = kPngCompression;
     app.add_option("--compression", compression,
-                   "PNG outputs' effort, 0 (stored) to 9 (smallest); the default, 6, is\n"
-                   "the writer's own choice of strategy, zlib's level otherwise")
+                   "PNG outputs' effort, 0 (stored) to 9: the default, 6, is the writer's\n"
+                   "own measured strategy; any other value zlib's own at that level")
         ->option_text("N")
         ->check(CLI::Range(0, 9));
     bool recursive = false;

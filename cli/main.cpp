@@ -74,8 +74,8 @@ int convert(const CommandLine& line) {
     const Image image = runSteps(std::move(picture.image), line.steps);
     try {
         // The one picture may have every processor.
-        writeOutput(image, line.output, line.format, picture.metadata,
-                    std::thread::hardware_concurrency(), line.encoder);
+        writeOutput(image, line.output, line.format, picture.metadata, availableProcessors(),
+                    line.encoder);
     } catch (const CodecError& error) {
         std::cerr << "lumivex-cli: cannot write the output: " << describe(error) << '\n';
         return kExitFailure;

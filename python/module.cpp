@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/picture_files.h"
 #include "codec/codec_error.h"
 #include "codec/file_extension.h"
 #include "codec/picture_formats.h"
@@ -170,7 +171,9 @@ auto throughCodec(Work work) {
 
 py::array readPicture(const std::filesystem::path& path, const std::string& channels) {
     const ChannelOrder order = channelOrder(channels);
-    const Image image = throughCodec([&] { return openPicture(path.string()).decode(); });
+    // As the tool reads it: a picture its decoder went on with past damage, and one without
+    // pixels, are failures.
+    const Image image = throughCodec([&] { return cli::readInput(path.string()).image; });
     py::array result = newPictureArray({static_cast<py::ssize_t>(image.height()),
                                         static_cast<py::ssize_t>(image.width()), py::ssize_t{3}});
     const PixelLayout target = layoutOf(result, static_cast<std::uint8_t*>(result.mutable_data()));

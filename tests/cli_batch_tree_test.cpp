@@ -105,6 +105,40 @@ TEST_F(CliBatchTreeTest, FoldersAreWalkedOnlyWithRecursiveAndTwoGivenFoldersCanS
     EXPECT_NE(usage.err.find("--hidden"), std::string::npos) << usage.err;
 }
 
+TEST_F(CliBatchTreeTest, AFolderThatCannotBeReadIsOneFailureAndItsSiblingsAreWalked) {
+    picture("card/a/x.bmp");
+    picture("card/b/y.bmp");
+    picture("card/c/z.bmp");
+    // As another user than root, whom no permission bit keeps out.
+    std::string prefix = "cd '" + folder_.path().string() + "' && ";
+    if (geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null") != 0) {
+            GTEST_SKIP() << "as root without setpriv every folder can be read";
+        }
+        fs::permissions(folder_.path(), fs::perms::all);
+        prefix += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    fs::permissions(at("card/b"), fs::perms::none);
+    const Outcome outcome = testing::runProgram(
+        prefix, LUMIVEX_CLI, {"--out-dir", "out", "-r", "card"}, {}, folder_.path().string());
+    fs::permissions(at("card/b"), fs::perms::owner_all);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("card/b\": cannot read the folder."), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(filesBelow(at("out")), (std::vector<std::string>{"a/x.bmp", "c/z.bmp"}));
+}
+
+TEST_F(CliBatchTreeTest, AnInputOfNoPictureKindFailsByItsNameAndLeavesNoFolder) {
+    picture("in/a.bmp");
+    std::ofstream(at("in/notes.txt")) << "text";
+    const Outcome outcome = run({"--out-dir", "out", "in/notes.txt", "in/a.bmp"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("notes.txt\" is not a picture Lumivex can read"), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("cannot create the folder"), std::string::npos) << outcome.err;
+    EXPECT_EQ(filesBelow(at("out")), (std::vector<std::string>{"a.bmp"}));
+}
+
 TEST_F(CliBatchTreeTest, FilesFromTakesLinesOrNulSeparatedNamesWithSpacesAndNewlines) {
     const std::vector<std::string> names = {"one two.bmp", "line\nbreak.bmp", "sub/three.bmp"};
     for (const std::string& name : names) {
@@ -167,7 +201,8 @@ TEST_F(CliBatchTreeTest, EachOverwritePolicyMeetsAPreExistingOutput) {
     }
     const Outcome skipped = run({"--out-dir", "out", "--skip-existing", "in/a.bmp", "in/b.bmp"});
     EXPECT_EQ(skipped.status, 0);
-    EXPECT_EQ(skipped.err, "");  // nothing failed and no terminal: silent, as before
+    EXPECT_NE(skipped.err.find("0 of 2 pictures written to"), std::string::npos) << skipped.err;
+    EXPECT_NE(skipped.err.find(", 2 skipped\n"), std::string::npos) << skipped.err;
 
     const Outcome both = run({"--out-dir", "out", "--skip-existing", "--no-clobber", "in/a.bmp"});
     EXPECT_EQ(both.status, 2);

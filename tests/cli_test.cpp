@@ -559,9 +559,10 @@ TEST_F(CliTest, BatchGoesOnPastAPictureWithASideLongerThanAnyReaderTakes) {
     EXPECT_EQ(readImage(dir + "/in.bmp"), apply(Command::Gray, input_));
 }
 
-// Under an address-space limit of 1 GiB pictures may take 512 MiB; in a batch, whose pictures
-// hold twice their bytes at most, all of them together 512 MiB. The files declare pictures in
-// their headers only: one the bound admits goes on to fail for its missing pixels.
+// Under an address-space limit of 1 GiB pictures may take 512 MiB, in a batch as in the first
+// form: a batch's pictures, which hold twice their bytes, share twice that bound. The files
+// declare pictures in their headers only: one the bound admits goes on to fail for its missing
+// pixels.
 TEST_F(CliTest, TheMemoryBoundKeepsToTheAddressSpaceLimitAndABatchToOneBudget) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
@@ -580,8 +581,10 @@ TEST_F(CliTest, TheMemoryBoundKeepsToTheAddressSpaceLimitAndABatchToOneBudget) {
         {{folder_.file("343MiB.pbm"), folder_.file("out.ppm")},
          "343MiB.pbm\" ends after 0 of 15000000 bytes of pixels\n"},
         {{"--out-dir", folder_.file("out"), folder_.file("343MiB.pbm")},
-         "343MiB.pbm\" is 12000 x 10000 pixels and would need 344 MiB; pictures may take at most "
-         "256 MiB\n"},
+         "343MiB.pbm\" ends after 0 of 15000000 bytes of pixels\n"},
+        {{"--out-dir", folder_.file("out"), folder_.file("610MiB.pbm")},
+         "610MiB.pbm\" is 16384 x 13000 pixels and would need 610 MiB; pictures may take at most "
+         "512 MiB\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -42,6 +42,19 @@ def test_read_failures(path, kind, words):
     assert words in str(raised.value)
 
 
+def test_damaged_and_empty_pictures_fail_as_the_tool_has_them(tmp_path):
+    lumivex.write(tmp_path / "whole.jpg", picture(64, 48))
+    whole = (tmp_path / "whole.jpg").read_bytes()
+    (tmp_path / "cut.jpg").write_bytes(whole[: len(whole) // 2])
+    (tmp_path / "empty.bmp").write_bytes(b"")
+    (tmp_path / "empty.ppm").write_bytes(b"P6 0 0 255\n")
+    with pytest.raises(ValueError, match="is damaged: Premature end of JPEG file"):
+        lumivex.read(tmp_path / "cut.jpg")
+    for name in ("empty.bmp", "empty.ppm"):
+        with pytest.raises(ValueError, match="holds no pixels"):
+            lumivex.read(tmp_path / name)
+
+
 def test_write_failures(tmp_path):
     image = picture(4, 4)
     with pytest.raises(ValueError, match="cannot tell the format"):
