@@ -119,13 +119,14 @@ std::string clash(const std::vector<Job>& jobs) {
         }
         const auto [at, added] = byOutput.emplace(job.output, &job);
         if (!added) {
-            return quoted(at->second->input) + " and " + quoted(job.input) +
-                   " would both be written to " + quoted(job.output);
+            return quoted(displayPath(at->second->input)) + " and " +
+                   quoted(displayPath(job.input)) + " would both be written to " +
+                   quoted(displayPath(job.output));
         }
         const auto identity = fileIdentity(job.output);
         if (identity && inputs.count(*identity) != 0) {
-            return quoted(job.output) + ", the output of " + quoted(job.input) +
-                   ", would replace an input";
+            return quoted(displayPath(job.output)) + ", the output of " +
+                   quoted(displayPath(job.input)) + ", would replace an input";
         }
     }
     return {};
