@@ -105,21 +105,6 @@ LUMIVEX_KERNEL_INLINE void invertRowPlain(const std::uint8_t* source, std::uint8
 
 #if LUMIVEX_X86_KERNELS
 
-LUMIVEX_SSSE3 void grayRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                StoreInstructions stores) {
-    grayRowPlain(source, target, width, stores);
-}
-
-LUMIVEX_SSSE3 void thresholdRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                     int threshold, StoreInstructions stores) {
-    thresholdRowPlain(source, target, width, threshold, stores);
-}
-
-LUMIVEX_SSSE3 void invertRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                  StoreInstructions stores) {
-    invertRowPlain(source, target, width, stores);
-}
-
 // 30R + 59G + 11B of 32 pixels as 16-bit lanes, in two vectors that pack (packus or packs,
 // first then second) into the pixels' order: one multiply-add weighs blue, green, red, 0 by 11,
 // 59, 30, 0 into two words, and adding the pairs makes the sums.
@@ -249,8 +234,8 @@ LUMIVEX_AVX2_INLINE void settleHalfway(const std::uint8_t* source, GrayRun& run,
     }
 }
 
-LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                              StoreInstructions stores) {
+LUMIVEX_AVX2_INLINE void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
+                                     StoreInstructions stores) {
     if (width < 32) {
         grayRowPlain(source, target, width, stores);
         return;
@@ -293,8 +278,8 @@ LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, 
     }
 }
 
-LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                                   int threshold, StoreInstructions stores) {
+LUMIVEX_AVX2_INLINE void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* target,
+                                          int width, int threshold, StoreInstructions stores) {
     if (width < 32) {
         thresholdRowPlain(source, target, width, threshold, stores);
         return;
@@ -317,8 +302,8 @@ LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* tar
     });
 }
 
-LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                                StoreInstructions stores) {
+LUMIVEX_AVX2_INLINE void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
+                                       StoreInstructions stores) {
     const std::size_t bytes = pixelBytes(width);
     if (bytes < 32) {
         invertRowPlain(source, target, width, stores);
@@ -331,21 +316,43 @@ LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target
 
 #endif
 
+// Each point kernel: the plain body, and the AVX2 one where there is one.
+struct GrayRowKernel {
+    static constexpr auto plain = grayRowPlain;
+#if LUMIVEX_X86_KERNELS
+    static constexpr auto avx2 = grayRowAvx2;
+#endif
+};
+
+struct ThresholdRowKernel {
+    static constexpr auto plain = thresholdRowPlain;
+#if LUMIVEX_X86_KERNELS
+    static constexpr auto avx2 = thresholdRowAvx2;
+#endif
+};
+
+struct InvertRowKernel {
+    static constexpr auto plain = invertRowPlain;
+#if LUMIVEX_X86_KERNELS
+    static constexpr auto avx2 = invertRowAvx2;
+#endif
+};
+
 }  // namespace
 
-void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
-             StoreInstructions stores) {
-    LUMIVEX_DISPATCH(grayRow, source, target, width, stores);
-}
+LUMIVEX_KERNEL_VARIANTS(grayRow, GrayRowKernel,
+                        (const std::uint8_t* source, std::uint8_t* target, int width,
+                         StoreInstructions stores),
+                        (source, target, width, stores));
 
-void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
-                  StoreInstructions stores) {
-    LUMIVEX_DISPATCH(thresholdRow, source, target, width, threshold, stores);
-}
+LUMIVEX_KERNEL_VARIANTS(thresholdRow, ThresholdRowKernel,
+                        (const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
+                         StoreInstructions stores),
+                        (source, target, width, threshold, stores));
 
-void invertRow(const std::uint8_t* source, std::uint8_t* target, int width,
-               StoreInstructions stores) {
-    LUMIVEX_DISPATCH(invertRow, source, target, width, stores);
-}
+LUMIVEX_KERNEL_VARIANTS(invertRow, InvertRowKernel,
+                        (const std::uint8_t* source, std::uint8_t* target, int width,
+                         StoreInstructions stores),
+                        (source, target, width, stores));
 
 }  // namespace lumivex

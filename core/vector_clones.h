@@ -36,34 +36,82 @@
 #define LUMIVEX_X86_KERNELS 0
 #endif
 
-// The body of a kernel `name`: calls nameAvx2, nameSsse3 or namePlain with the arguments,
-// whichever the instruction set in use asks for. A kernel without an AVX-512 variant runs its
-// AVX2 one on an AVX-512 processor; one with nameAvx512 uses LUMIVEX_DISPATCH_AVX512.
+// A kernel is a struct of static, LUMIVEX_KERNEL_INLINE bodies, each written once:
+//   plain(...)                    the rule in plain C++, for every set (and for narrow rows);
+//   avx2(...), avx512(...)        optional, intrinsics for one set;
+//   template <N> vectors(...)     optional, core/wide_vectors.h code for N-byte vectors.
+// LUMIVEX_KERNEL_VARIANTS(name, Kernel, (parameters), (arguments)) defines the function `name`,
+// which runs the variant of kernelInstructionSet(): plain on the baseline; plain again
+// compiled for SSSE3; avx2 or else vectors<32> or else plain compiled for AVX2; avx512 or else
+// vectors<64> compiled for AVX-512, and a kernel with neither runs its AVX2 variant there.
 #if LUMIVEX_X86_KERNELS
-#define LUMIVEX_DISPATCH(name, ...)               \
-    switch (::lumivex::kernelInstructionSet()) {  \
-        case ::lumivex::InstructionSet::Avx512:   \
-        case ::lumivex::InstructionSet::Avx2:     \
-            return name##Avx2(__VA_ARGS__);       \
-        case ::lumivex::InstructionSet::Ssse3:    \
-            return name##Ssse3(__VA_ARGS__);      \
-        case ::lumivex::InstructionSet::Baseline: \
-            break;                                \
-    }                                             \
-    return name##Plain(__VA_ARGS__)
-#define LUMIVEX_DISPATCH_AVX512(name, ...)        \
-    switch (::lumivex::kernelInstructionSet()) {  \
-        case ::lumivex::InstructionSet::Avx512:   \
-            return name##Avx512(__VA_ARGS__);     \
-        case ::lumivex::InstructionSet::Avx2:     \
-            return name##Avx2(__VA_ARGS__);       \
-        case ::lumivex::InstructionSet::Ssse3:    \
-            return name##Ssse3(__VA_ARGS__);      \
-        case ::lumivex::InstructionSet::Baseline: \
-            break;                                \
-    }                                             \
-    return name##Plain(__VA_ARGS__)
+
+namespace lumivex::kernel_variants {
+
+template <class Kernel>
+concept HasAvx512 = requires {
+    &Kernel::avx512;
+}
+|| requires {
+    &Kernel::template vectors<64>;
+};
+
+template <class Kernel, class... Args>
+LUMIVEX_AVX2_INLINE void runAvx2(Args&&... args) {
+    if constexpr (requires { Kernel::avx2(args...); }) {
+        Kernel::avx2(args...);
+    } else if constexpr (requires { Kernel::template vectors<32>(args...); }) {
+        Kernel::template vectors<32>(args...);
+    } else {
+        Kernel::plain(args...);
+    }
+}
+
+template <class Kernel, class... Args>
+LUMIVEX_AVX512_INLINE void runAvx512(Args&&... args) {
+    if constexpr (requires { Kernel::avx512(args...); }) {
+        Kernel::avx512(args...);
+    } else if constexpr (requires { Kernel::template vectors<64>(args...); }) {
+        Kernel::template vectors<64>(args...);
+    } else {
+        runAvx2<Kernel>(args...);
+    }
+}
+
+}  // namespace lumivex::kernel_variants
+
+#define LUMIVEX_KERNEL_VARIANTS(name, Kernel, parameters, arguments)           \
+    [[maybe_unused]] LUMIVEX_SSSE3 static void name##ForSsse3 parameters {     \
+        Kernel::plain arguments;                                               \
+    }                                                                          \
+    [[maybe_unused]] LUMIVEX_AVX2 static void name##ForAvx2 parameters {       \
+        ::lumivex::kernel_variants::runAvx2<Kernel> arguments;                 \
+    }                                                                          \
+    [[maybe_unused]] LUMIVEX_AVX512 static void name##ForAvx512 parameters {   \
+        ::lumivex::kernel_variants::runAvx512<Kernel> arguments;               \
+    }                                                                          \
+    void name parameters {                                                     \
+        switch (::lumivex::kernelInstructionSet()) {                           \
+            case ::lumivex::InstructionSet::Avx512:                            \
+                if constexpr (::lumivex::kernel_variants::HasAvx512<Kernel>) { \
+                    return name##ForAvx512 arguments;                          \
+                }                                                              \
+                [[fallthrough]];                                               \
+            case ::lumivex::InstructionSet::Avx2:                              \
+                return name##ForAvx2 arguments;                                \
+            case ::lumivex::InstructionSet::Ssse3:                             \
+                return name##ForSsse3 arguments;                               \
+            case ::lumivex::InstructionSet::Baseline:                          \
+                break;                                                         \
+        }                                                                      \
+        Kernel::plain arguments;                                               \
+    }                                                                          \
+    static_assert(true)
+
 #else
-#define LUMIVEX_DISPATCH(name, ...) return name##Plain(__VA_ARGS__)
-#define LUMIVEX_DISPATCH_AVX512(name, ...) return name##Plain(__VA_ARGS__)
+#define LUMIVEX_KERNEL_VARIANTS(name, Kernel, parameters, arguments) \
+    void name parameters {                                           \
+        Kernel::plain arguments;                                     \
+    }                                                                \
+    static_assert(true)
 #endif
