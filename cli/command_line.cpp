@@ -34,8 +34,8 @@ constexpr const char* kDescription =
     "Two inputs that would give the same output name, or an output that would replace an\n"
     "input, are refused before any work. Names that start with a dash go after \"--\".\n";
 
+// After the line of operations, which the command table gives.
 constexpr const char* kFooter =
-    "OPERATION: gray | threshold[:T] | invert | median | dilate | erode | sobel | prewitt\n"
     "           threshold alone means T = 127; T is 0 to 255.\n"
     "\n"
     "Formats, known by the extension, letter case ignored:\n"
@@ -154,7 +154,7 @@ unsigned availableProcessors() {
 CommandLine parseCommandLine(int argc, char** argv) {
     CLI::App app("", "lumivex-cli");
     app.formatter(std::make_shared<HelpFormatter>());
-    app.footer(kFooter);
+    app.footer("OPERATION: " + operationList() + "\n" + kFooter);
     app.get_formatter()->column_width(22);
     app.set_help_flag("-h,--help", "Print this help and exit");
     bool version = false;
