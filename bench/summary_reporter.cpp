@@ -1,6 +1,7 @@
 #include "bench/summary_reporter.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,27 @@ void SummaryReporter::Finalize() {
             std::printf(" ratio-to-memcpy %.2f", ours->second / floor->second);
         }
         std::printf("\n");
+    }
+    // The commands on eight threads against OpenCV on eight and a copy in eight bands.
+    for (const char* size : {"4000x3000", "8000x6000"}) {
+        const auto copy = times_.find(std::string("threads/memcpy/") + size + "/8");
+        for (Command command : allCommands()) {
+            const std::string tail = std::string(commandName(command)) + "/" + size + "/8";
+            const auto ours = times_.find("threads/lumivex/" + tail);
+            const auto theirs = times_.find("threads/opencv/" + tail);
+            if (ours == times_.end()) {
+                continue;
+            }
+            std::printf("%-9s %s 8 threads %.2f ms", std::string(commandName(command)).c_str(),
+                        size, ours->second);
+            if (theirs != times_.end()) {
+                std::printf(" ratio-to-opencv %.2f", ours->second / theirs->second);
+            }
+            if (copy != times_.end()) {
+                std::printf(" ratio-to-memcpy %.2f", ours->second / copy->second);
+            }
+            std::printf("\n");
+        }
     }
     const auto ratio = [this](const char* label, const std::string& ours,
                               const std::vector<std::pair<const char*, std::string>>& floors) {

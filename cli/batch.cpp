@@ -28,6 +28,7 @@
 #include "codec/file_extension.h"
 #include "codec/memory_bound.h"
 #include "codec/memory_budget.h"
+#include "core/bands.h"
 
 namespace lumivex::cli {
 
@@ -265,13 +266,14 @@ int runBatch(const CommandLine& line) {
         return written;
     };
     const bool quiet = line.verbosity == CommandLine::Verbosity::Quiet;
-    // While every worker has a picture, each writes on its own thread; the last pictures
-    // share the processors of the workers that have nothing left.
+    // The pictures under way share the processors, for their commands and their writers: one
+    // thread each while there are enough of them, more for the last few.
     std::atomic<std::size_t> finished{0};
-    const std::size_t processors = std::min<std::size_t>(line.jobs, jobs.size());
-    const auto writeThreads = [&]() -> unsigned {
-        const std::size_t unfinished = jobs.size() - finished;
-        return static_cast<unsigned>(unfinished >= processors ? 1 : processors / unfinished);
+    const std::size_t workerCount = std::min<std::size_t>(line.jobs, jobs.size());
+    const auto threadsEach = [&]() -> unsigned {
+        const std::size_t underWay = std::min(workerCount, jobs.size() - finished);
+        return static_cast<unsigned>(
+            std::max<std::size_t>(1, availableProcessors() / std::max<std::size_t>(1, underWay)));
     };
     const auto work = [&] {
         std::optional<CommitGroup::Use> use;
@@ -289,9 +291,10 @@ int runBatch(const CommandLine& line) {
                                            : std::string());
                 continue;
             }
+            useCommandThreadsOnThisThread(static_cast<int>(threadsEach()));
             std::string failure = existingOutputRefusal(job, line.overwrite);
             if (failure.empty()) {
-                failure = process(job, line, budget, writeThreads);
+                failure = process(job, line, budget, threadsEach);
             }
             ++finished;
             if (failure.empty()) {
@@ -305,6 +308,7 @@ int runBatch(const CommandLine& line) {
             }
             reportCommits(commits.commitDue());
         }
+        useCommandThreadsOnThisThread(std::nullopt);
     };
     std::optional<InterruptionReport> interruption;
     interruption.emplace([&](int signal) {
@@ -317,7 +321,6 @@ int runBatch(const CommandLine& line) {
     });
     // This thread is one of the workers, so a batch runs even when no thread can be started.
     std::vector<std::thread> workers;
-    const std::size_t workerCount = std::min<std::size_t>(line.jobs, jobs.size());
     for (std::size_t i = 1; i < workerCount; ++i) {
         try {
             workers.emplace_back(work);

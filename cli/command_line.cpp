@@ -1,14 +1,13 @@
 #include "cli/command_line.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <string_view>
-#include <thread>
 
 #include "cli/picture_files.h"
+#include "core/processors.h"
 
 namespace lumivex::cli {
 
@@ -143,12 +142,7 @@ void completeConvert(CommandLine& line, const std::vector<std::string>& words,
 }  // namespace
 
 unsigned availableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(lumivex::availableProcessors());
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/point_ops.h"
-#include "core/row_bands.h"
 
 namespace lumivex {
 
@@ -103,11 +103,12 @@ GrayHistogram grayHistogram(const Image& image) {
     if (image.empty()) {
         return {};
     }
-    // Bands of rows go to threads of their own, each with its own counts, added up at the end.
-    const std::size_t bands = bandCount(image.height(), static_cast<std::size_t>(image.width()));
-    std::vector<GrayHistogram> counts(bands, GrayHistogram{});
-    forEachRowBand(image.height(), bands, [&](int top, int bottom, std::size_t band) {
-        countGrayRows(image, top, bottom, counts[band]);
+    // Bands of rows go to the commands' threads, each with its own counts, added up at the end.
+    const Bands bands =
+        bandsFor(0, image.height(), image.rowBytes() * static_cast<std::size_t>(image.height()));
+    std::vector<GrayHistogram> counts(static_cast<std::size_t>(bands.count), GrayHistogram{});
+    runBands(bands, [&](int band, int top, int bottom) {
+        countGrayRows(image, top, bottom, counts[static_cast<std::size_t>(band)]);
     });
     GrayHistogram histogram{};
     for (const GrayHistogram& count : counts) {

@@ -22,11 +22,12 @@ std::vector<InstructionSet> detectSupported() {
     // AVX2 needs the operating system to save the wide registers; the check includes that.
     if (__builtin_cpu_supports("avx2")) {
         sets.push_back(InstructionSet::Avx2);
-        // The 512-bit kernels use byte and word lanes (BW), masked 256-bit forms (VL) and
-        // byte permutes across the register (VBMI); the checks include the OS's saving of
-        // the mask and upper registers.
+        // The 512-bit kernels use byte and word lanes (BW), masked 256-bit forms (VL), byte
+        // permutes across the register (VBMI) and multiply-adds of bytes (VNNI); the checks
+        // include the OS's saving of the mask and upper registers.
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")) {
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+            __builtin_cpu_supports("avx512vnni")) {
             sets.push_back(InstructionSet::Avx512);
         }
     }

@@ -11,7 +11,7 @@ enum class InstructionSet {
     Baseline,  // the compiler's plain target: x86-64 (SSE2) here
     Ssse3,
     Avx2,
-    Avx512,  // AVX-512 F, BW, VL and VBMI together
+    Avx512,  // AVX-512 F, BW, VL, VBMI and VNNI together
 };
 
 std::string_view instructionSetName(InstructionSet set);

@@ -6,6 +6,7 @@
 
 #include "core/avx2_pixels.h"
 #include "core/byte_size.h"
+#include "core/gray_avx512.h"
 #include "core/gray_value.h"
 #include "core/image.h"
 #include "core/vector_clones.h"
@@ -316,11 +317,14 @@ LUMIVEX_AVX2_INLINE void invertRowAvx2(const std::uint8_t* source, std::uint8_t*
 
 #endif
 
-// Each point kernel: the plain body, and the AVX2 one where there is one.
+// Each point kernel: the plain body, and those of the sets that have their own.
 struct GrayRowKernel {
     static constexpr auto plain = grayRowPlain;
 #if LUMIVEX_X86_KERNELS
     static constexpr auto avx2 = grayRowAvx2;
+#endif
+#if LUMIVEX_GRAY_VECTORS
+    static constexpr auto avx512 = grayRowAvx512;
 #endif
 };
 
@@ -328,6 +332,9 @@ struct ThresholdRowKernel {
     static constexpr auto plain = thresholdRowPlain;
 #if LUMIVEX_X86_KERNELS
     static constexpr auto avx2 = thresholdRowAvx2;
+#endif
+#if LUMIVEX_GRAY_VECTORS
+    static constexpr auto avx512 = thresholdRowAvx512;
 #endif
 };
 

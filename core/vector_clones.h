@@ -28,7 +28,7 @@
 // For a lambda inside an AVX2 kernel, which does not take its enclosing function's target.
 #define LUMIVEX_AVX2_LAMBDA __attribute__((always_inline, target("avx2")))
 // Exactly the features that instruction_set.cpp checks before it offers Avx512.
-#define LUMIVEX_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512vbmi"
+#define LUMIVEX_AVX512_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni"
 #define LUMIVEX_AVX512 __attribute__((target(LUMIVEX_AVX512_TARGET)))
 #define LUMIVEX_AVX512_INLINE inline __attribute__((always_inline, target(LUMIVEX_AVX512_TARGET)))
 #define LUMIVEX_AVX512_LAMBDA __attribute__((always_inline, target(LUMIVEX_AVX512_TARGET)))

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/row_bands.h"
+#include "core/bands.h"
 #include "core/vector_clones.h"
 
 namespace lumivex {
@@ -112,21 +112,22 @@ void averageBlocks(const std::uint16_t* sums, int imageWidth, int rows, std::uin
     }
 }
 
-// Bands of reduced rows go to threads of their own, each with its own column sums, taken before
-// the threads start so that none of them allocates.
+// Bands of reduced rows go to the commands' threads, each with its own column sums, taken
+// before the bands start so that none of them allocates.
 template <int Block>
 void reduceByBlocks(const Image& image, Image& reduced) {
-    const std::size_t bands = bandCount(
-        reduced.height(), std::size_t{Block} * Block * static_cast<std::size_t>(reduced.width()));
-    std::vector<std::vector<std::uint16_t>> columns(bands,
+    const Bands bands =
+        bandsFor(0, reduced.height(), image.rowBytes() * static_cast<std::size_t>(image.height()));
+    std::vector<std::vector<std::uint16_t>> columns(static_cast<std::size_t>(bands.count),
                                                     std::vector<std::uint16_t>(image.rowBytes()));
     std::uint8_t* first = reduced.mutableRow(0);
-    forEachRowBand(reduced.height(), bands, [&](int from, int to, std::size_t band) {
+    runBands(bands, [&](int band, int from, int to) {
+        std::vector<std::uint16_t>& sums = columns[static_cast<std::size_t>(band)];
         for (int y = from; y < to; ++y) {
             const int top = y * Block;
             const int rows = std::min(Block, image.height() - top);
-            columnSums(image, top, rows, columns[band].data());
-            averageBlocks<Block>(columns[band].data(), image.width(), rows,
+            columnSums(image, top, rows, sums.data());
+            averageBlocks<Block>(sums.data(), image.width(), rows,
                                  first + static_cast<std::ptrdiff_t>(y) * reduced.stride());
         }
     });

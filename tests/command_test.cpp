@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/gray_value.h"
 #include "tests/kernel_variants.h"
@@ -58,8 +60,9 @@ TEST(CommandTest, EveryCommandMatchesThePlainRulesOnRandomImages) {
     }
 }
 
-// Every colour once, in a 4096 x 4096 image: the gray value and the threshold of each variant
-// against the integer rule with the halfway table, itself checked on every colour.
+// Every colour once, in a 4096 x 4096 image: the gray value and the threshold of each variant,
+// in bands of each count, against the integer rule with the halfway table, itself checked on
+// every colour.
 TEST(CommandTest, GrayAndThresholdOfEveryColour) {
     Image colours = Image::uninitialized(4096, 4096);
     for (int y = 0; y < 4096; ++y) {
@@ -72,29 +75,77 @@ TEST(CommandTest, GrayAndThresholdOfEveryColour) {
         }
     }
     const HalfwayTable& halfway = halfwayTable();
-    const auto firstWrongPixel = [&](const Image& result, auto expected) -> std::string {
+    const auto byRule = [&](auto rule) {
+        Image expected = Image::uninitialized(4096, 4096);
         for (int y = 0; y < 4096; ++y) {
             const std::uint8_t* in = colours.row(y);
-            const std::uint8_t* out = result.row(y);
+            std::uint8_t* out = expected.mutableRow(y);
             for (int x = 0; x < 4096; ++x) {
-                const std::uint8_t want =
-                    expected(grayValue(halfway, in[3 * x + 2], in[3 * x + 1], in[3 * x]));
-                if (out[3 * x] != want || out[3 * x + 1] != want || out[3 * x + 2] != want) {
+                const std::uint8_t level = static_cast<std::uint8_t>(
+                    rule(grayValue(halfway, in[3 * x + 2], in[3 * x + 1], in[3 * x])));
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = level;
+            }
+        }
+        return expected;
+    };
+    const auto firstWrongPixel = [](const Image& result, const Image& expected) -> std::string {
+        for (int y = 0; y < 4096; ++y) {
+            for (int x = 0; x < 4096; ++x) {
+                if (testing::pixelAt(result, x, y) != testing::pixelAt(expected, x, y)) {
                     return "pixel " + std::to_string(x) + "," + std::to_string(y);
                 }
             }
         }
         return "";
     };
+    const Image gray = byRule([](int level) { return level; });
+    const int thresholds[] = {0, 127, 254};
+    std::vector<Image> white;
+    for (int threshold : thresholds) {
+        white.push_back(byRule([threshold](int level) { return level > threshold ? 255 : 0; }));
+    }
     for (const testing::KernelVariant& variant : testing::kernelVariants()) {
         const testing::UsingKernelVariant using_(variant);
-        EXPECT_EQ(firstWrongPixel(apply(Command::Gray, colours), [](int gray) { return gray; }), "")
-            << "gray, " << variant.name();
-        for (int threshold : {0, 127, 254}) {
-            EXPECT_EQ(firstWrongPixel(apply(Command::Threshold, colours, threshold),
-                                      [threshold](int gray) { return gray > threshold ? 255 : 0; }),
-                      "")
-                << "threshold " << threshold << ", " << variant.name();
+        for (int threads : testing::kBandThreads) {
+            const testing::UsingBands bands(threads);
+            const std::string name = variant.name() + ", " + std::to_string(threads) + " threads";
+            if (const Image result = apply(Command::Gray, colours); result != gray) {
+                ADD_FAILURE() << "gray, " << name << ": " << firstWrongPixel(result, gray);
+            }
+            for (std::size_t t = 0; t < std::size(thresholds); ++t) {
+                if (const Image result = apply(Command::Threshold, colours, thresholds[t]);
+                    result != white[t]) {
+                    ADD_FAILURE() << "threshold " << thresholds[t] << ", " << name << ": "
+                                  << firstWrongPixel(result, white[t]);
+                }
+            }
+        }
+    }
+}
+
+// Every command in bands of each count, down to bands of one row: heights whose bands begin on
+// odd and even rows and end just before the paired rows of the median, widths on both sides of
+// the vectors. Each band must give the bytes one sweep gives.
+TEST(CommandTest, EveryCommandInBandsMatchesThePlainRules) {
+    const std::pair<int, int> sizes[] = {{3, 3},   {5, 4},    {33, 5},  {70, 9},
+                                         {46, 10}, {130, 17}, {700, 8}, {1025, 13}};
+    unsigned seed = 50;
+    for (const auto& [width, height] : sizes) {
+        for (int level : {256, 2}) {
+            const Image source = testing::randomImage(width, height, seed++, level);
+            for (Command command : allCommands()) {
+                const Image expected = testing::referenceApply(command, source, 100);
+                for (const testing::KernelVariant& variant : testing::kernelVariants()) {
+                    const testing::UsingKernelVariant using_(variant);
+                    for (int threads : testing::kBandThreads) {
+                        const testing::UsingBands bands(threads);
+                        ASSERT_EQ(apply(command, source, 100), expected)
+                            << commandName(command) << " (" << variant.name() << ") on " << width
+                            << " x " << height << ", " << level << " levels, " << threads
+                            << " threads";
+                    }
+                }
+            }
         }
     }
 }

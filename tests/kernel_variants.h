@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/instruction_set.h"
 #include "core/store_instructions.h"
 
@@ -50,6 +51,26 @@ class UsingKernelVariant {
     }
     UsingKernelVariant(const UsingKernelVariant&) = delete;
     UsingKernelVariant& operator=(const UsingKernelVariant&) = delete;
+};
+
+// Thread counts for the bands: one, two, an odd count whose bands begin on odd and even rows,
+// and more than most test pictures have rows.
+inline constexpr int kBandThreads[] = {1, 2, 3, 8};
+
+// Makes every command split its rows into `threads` bands however small the picture, while it
+// lives; then as by default again.
+class UsingBands {
+  public:
+    explicit UsingBands(int threads) {
+        useCommandThreads(threads);
+        useBandBytes(1);
+    }
+    ~UsingBands() {
+        useCommandThreads(std::nullopt);
+        useBandBytes(std::nullopt);
+    }
+    UsingBands(const UsingBands&) = delete;
+    UsingBands& operator=(const UsingBands&) = delete;
 };
 
 }  // namespace lumivex::testing

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/command.h"
+#include "core/cycle.h"
+#include "core/gray_vectors.h"
 #include "tests/kernel_variants.h"
 #include "tests/reference_rules.h"
 #include "tests/test_images.h"
@@ -125,6 +128,77 @@ TEST(PointOpsTest, GrayOfEveryVariantMatchesThePlainRuleAcrossRunWidths) {
         ++seed;
     }
 }
+
+#if LUMIVEX_GRAY_VECTORS
+
+// The 64-pixel kernels of the AVX-512 variants built for AVX2, so that a processor without
+// AVX-512 runs every step they take; the few instructions of AVX-512 alone have stand-ins there.
+struct WideGrayOnAvx2 {
+    LUMIVEX_AVX2 void operator()(const std::uint8_t* in, std::uint8_t* out, int width,
+                                 StoreInstructions stores) const {
+        wide::gray::grayRow<false>(in, out, width, stores);
+    }
+};
+
+struct WideThresholdOnAvx2 {
+    int threshold;
+
+    LUMIVEX_AVX2 void operator()(const std::uint8_t* in, std::uint8_t* out, int width,
+                                 StoreInstructions stores) const {
+        wide::gray::thresholdRow<false>(in, out, width, threshold, stores);
+    }
+};
+
+// Widths on both sides of one and two blocks of 64 pixels and of a run of eight, from a row
+// shorter than any block on, on noise and on halves only; rows of odd widths start at many
+// alignments, which decide the short block before streamed stores. In bands too.
+TEST(PointOpsTest, Avx512GrayAndThresholdMatchThePlainRulesBuiltForAvx2AndNatively) {
+    if (!testing::supported(InstructionSet::Avx2)) {
+        GTEST_SKIP() << "the 64-pixel kernels are built for AVX2 here";
+    }
+    const int widths[] = {1,   2,   21,  22,  63,  64,  65,  127,  128,  129,
+                          511, 512, 513, 575, 576, 577, 600, 1023, 1025, 1601};
+    unsigned seed = 100;
+    for (int width : widths) {
+        for (const Image& source :
+             {testing::randomImage(width, 7, seed), halfwayImage(width, 7, seed)}) {
+            for (StoreInstructions stores :
+                 {StoreInstructions::Cached, StoreInstructions::Streamed}) {
+                useStoreInstructions(stores);
+                for (int threads : {1, 3}) {
+                    const testing::UsingBands bands(threads);
+                    const std::string name =
+                        std::to_string(width) + " wide, seed " + std::to_string(seed) + ", " +
+                        std::to_string(threads) + " threads" +
+                        (stores == StoreInstructions::Streamed ? ", streamed" : "");
+                    Image spare;
+                    ASSERT_EQ(pointCycle(source, spare, WideGrayOnAvx2{}),
+                              testing::referenceApply(Command::Gray, source, 0))
+                        << "gray, " << name;
+                    for (int threshold : {-1, 0, 127, 255}) {
+                        ASSERT_EQ(pointCycle(source, spare, WideThresholdOnAvx2{threshold}),
+                                  testing::referenceApply(Command::Threshold, source, threshold))
+                            << "threshold " << threshold << ", " << name;
+                    }
+                    if (testing::supported(InstructionSet::Avx512)) {
+                        useInstructionSet(InstructionSet::Avx512);
+                        ASSERT_EQ(apply(Command::Gray, source),
+                                  testing::referenceApply(Command::Gray, source, 0))
+                            << "gray on AVX-512, " << name;
+                        ASSERT_EQ(apply(Command::Threshold, source, 127),
+                                  testing::referenceApply(Command::Threshold, source, 127))
+                            << "threshold on AVX-512, " << name;
+                        useInstructionSet(supportedInstructionSets().back());
+                    }
+                }
+            }
+            useStoreInstructions(std::nullopt);
+        }
+        ++seed;
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace lumivex

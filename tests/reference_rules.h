@@ -69,8 +69,12 @@ inline void referenceNeighbourhood(Command command, const Image& source, int x, 
 inline Image referenceApply(Command command, const Image& source, int threshold) {
     Image result = source;
     if (command == Command::Median) {
-        Image spare;
-        return neighbourhoodCycle(source, spare, medianRowBySelectionSort);
+        // Row by row on this thread: the windows are one set for the whole program.
+        for (int y = 1; y < source.height() - 1 && source.width() >= 3; ++y) {
+            medianRowBySelectionSort(source.row(y - 1), source.row(y), source.row(y + 1),
+                                     result.mutableRow(y), source.width());
+        }
+        return result;
     }
     if (!isNeighbourhood(command)) {
         for (int y = 0; y < source.height(); ++y) {

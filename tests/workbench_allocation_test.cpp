@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bands.h"
 #include "core/workbench.h"
 #include "tests/test_images.h"
 
@@ -140,18 +141,23 @@ std::vector<Held> heldBy(const Workbench& bench) {
 struct Start {
     const char* name;
     std::vector<Command> before;
+    int threads;  // bands of the command, however small the picture
 };
 
 TEST(WorkbenchAllocationTest, ACommandRefusedAnyAllocationLeavesEveryBufferAsItWas) {
     const Start starts[] = {
-        {"as opened", {}},
-        {"after gray", {Command::Gray}},
-        {"after dilate", {Command::Dilate}},
+        {"as opened", {}, 1},
+        {"after gray", {Command::Gray}, 1},
+        {"after dilate", {Command::Dilate}, 1},
+        {"as opened, in bands", {}, 3},
+        {"after dilate, in bands", {Command::Dilate}, 3},
     };
     const Image source = testing::randomImage(40, 30, 1, 2);  // pure pixels for the morphology
     for (const Start& start : starts) {
         for (Command command : allCommands()) {
             SCOPED_TRACE(std::string(commandName(command)) + " " + start.name);
+            useCommandThreads(start.threads);
+            useBandBytes(1);
             for (long refused = 0;; ++refused) {
                 ASSERT_LT(refused, 100) << "no end of allocations";
                 Workbench bench;
@@ -181,6 +187,8 @@ TEST(WorkbenchAllocationTest, ACommandRefusedAnyAllocationLeavesEveryBufferAsItW
             }
         }
     }
+    useCommandThreads(std::nullopt);
+    useBandBytes(std::nullopt);
 }
 
 }  // namespace
