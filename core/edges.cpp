@@ -152,16 +152,14 @@ struct EdgeRowKernel {
 
 }  // namespace
 
-LUMIVEX_KERNEL_VARIANTS(sobelRow, EdgeRowKernel<true>,
-                        (const std::uint8_t* above, const std::uint8_t* row,
-                         const std::uint8_t* below, std::uint8_t* target, int width,
-                         StoreInstructions stores),
-                        (above, row, below, target, width, stores));
+void sobelRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+              std::uint8_t* target, int width, StoreInstructions stores) {
+    runKernel<EdgeRowKernel<true>>(above, row, below, target, width, stores);
+}
 
-LUMIVEX_KERNEL_VARIANTS(prewittRow, EdgeRowKernel<false>,
-                        (const std::uint8_t* above, const std::uint8_t* row,
-                         const std::uint8_t* below, std::uint8_t* target, int width,
-                         StoreInstructions stores),
-                        (above, row, below, target, width, stores));
+void prewittRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                std::uint8_t* target, int width, StoreInstructions stores) {
+    runKernel<EdgeRowKernel<false>>(above, row, below, target, width, stores);
+}
 
 }  // namespace lumivex

@@ -9,8 +9,10 @@
 // AVX2 kernels serve AVX-512 processors too.
 #if LUMIVEX_X86_KERNELS && !defined(__clang__)
 #define LUMIVEX_GRAY_VECTORS 1
+#define LUMIVEX_GRAY_BODY(body) body
 #else
 #define LUMIVEX_GRAY_VECTORS 0
+#define LUMIVEX_GRAY_BODY(body) nullptr
 #endif
 
 namespace lumivex {

@@ -125,18 +125,12 @@ struct MedianRowPairKernel {
 #endif
 };
 
-LUMIVEX_KERNEL_VARIANTS(medianRowPair, MedianRowPairKernel,
-                        (const MedianRows::Rows& rows, std::uint8_t* target,
-                         std::uint8_t* targetBelow, int width, StoreInstructions stores),
-                        (rows, target, targetBelow, width, stores));
-
 }  // namespace
 
-LUMIVEX_KERNEL_VARIANTS(medianRow, MedianRowKernel,
-                        (const std::uint8_t* above, const std::uint8_t* row,
-                         const std::uint8_t* below, std::uint8_t* target, int width,
-                         StoreInstructions stores),
-                        (above, row, below, target, width, stores));
+void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+               std::uint8_t* target, int width, StoreInstructions stores) {
+    runKernel<MedianRowKernel>(above, row, below, target, width, stores);
+}
 
 void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
                             const std::uint8_t* below, std::uint8_t* target, int width,
@@ -146,7 +140,7 @@ void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
 
 void MedianRows::pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targetBelow, int width,
                       StoreInstructions stores) const {
-    medianRowPair(rows, target, targetBelow, width, stores);
+    runKernel<MedianRowPairKernel>(rows, target, targetBelow, width, stores);
 }
 
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,

@@ -121,29 +121,15 @@ LUMIVEX_AVX2_INLINE void morphRowAvx2(const MorphRow& m, std::uint8_t* target, i
 
 #endif
 
-struct ClassifyKernel {
-    static constexpr auto plain = classifyPlain;
-#if LUMIVEX_X86_KERNELS
-    static constexpr auto avx2 = classifyAvx2;
-#endif
-};
+void classify(const std::uint8_t* row, std::uint8_t* white, std::uint8_t* black, int width) {
+    runKernel<KernelBodies<classifyPlain, LUMIVEX_X86_BODY(classifyAvx2)>>(row, white, black,
+                                                                           width);
+}
 
-struct MorphRowKernel {
-    static constexpr auto plain = morphRowPlain;
-#if LUMIVEX_X86_KERNELS
-    static constexpr auto avx2 = morphRowAvx2;
-#endif
-};
-
-LUMIVEX_KERNEL_VARIANTS(classify, ClassifyKernel,
-                        (const std::uint8_t* row, std::uint8_t* white, std::uint8_t* black,
-                         int width),
-                        (row, white, black, width));
-
-LUMIVEX_KERNEL_VARIANTS(morphRow, MorphRowKernel,
-                        (const MorphRow& m, std::uint8_t* target, int width,
-                         StoreInstructions stores),
-                        (m, target, width, stores));
+void morphRow(const MorphRow& m, std::uint8_t* target, int width, StoreInstructions stores) {
+    runKernel<KernelBodies<morphRowPlain, LUMIVEX_X86_BODY(morphRowAvx2)>>(m, target, width,
+                                                                           stores);
+}
 
 }  // namespace
 

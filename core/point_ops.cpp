@@ -317,49 +317,25 @@ LUMIVEX_AVX2_INLINE void invertRowAvx2(const std::uint8_t* source, std::uint8_t*
 
 #endif
 
-// Each point kernel: the plain body, and those of the sets that have their own.
-struct GrayRowKernel {
-    static constexpr auto plain = grayRowPlain;
-#if LUMIVEX_X86_KERNELS
-    static constexpr auto avx2 = grayRowAvx2;
-#endif
-#if LUMIVEX_GRAY_VECTORS
-    static constexpr auto avx512 = grayRowAvx512;
-#endif
-};
-
-struct ThresholdRowKernel {
-    static constexpr auto plain = thresholdRowPlain;
-#if LUMIVEX_X86_KERNELS
-    static constexpr auto avx2 = thresholdRowAvx2;
-#endif
-#if LUMIVEX_GRAY_VECTORS
-    static constexpr auto avx512 = thresholdRowAvx512;
-#endif
-};
-
-struct InvertRowKernel {
-    static constexpr auto plain = invertRowPlain;
-#if LUMIVEX_X86_KERNELS
-    static constexpr auto avx2 = invertRowAvx2;
-#endif
-};
-
 }  // namespace
 
-LUMIVEX_KERNEL_VARIANTS(grayRow, GrayRowKernel,
-                        (const std::uint8_t* source, std::uint8_t* target, int width,
-                         StoreInstructions stores),
-                        (source, target, width, stores));
+void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
+             StoreInstructions stores) {
+    runKernel<KernelBodies<grayRowPlain, LUMIVEX_X86_BODY(grayRowAvx2),
+                           LUMIVEX_GRAY_BODY(grayRowAvx512)>>(source, target, width, stores);
+}
 
-LUMIVEX_KERNEL_VARIANTS(thresholdRow, ThresholdRowKernel,
-                        (const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
-                         StoreInstructions stores),
-                        (source, target, width, threshold, stores));
+void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
+                  StoreInstructions stores) {
+    runKernel<KernelBodies<thresholdRowPlain, LUMIVEX_X86_BODY(thresholdRowAvx2),
+                           LUMIVEX_GRAY_BODY(thresholdRowAvx512)>>(source, target, width, threshold,
+                                                                   stores);
+}
 
-LUMIVEX_KERNEL_VARIANTS(invertRow, InvertRowKernel,
-                        (const std::uint8_t* source, std::uint8_t* target, int width,
-                         StoreInstructions stores),
-                        (source, target, width, stores));
+void invertRow(const std::uint8_t* source, std::uint8_t* target, int width,
+               StoreInstructions stores) {
+    runKernel<KernelBodies<invertRowPlain, LUMIVEX_X86_BODY(invertRowAvx2)>>(source, target, width,
+                                                                             stores);
+}
 
 }  // namespace lumivex

@@ -66,14 +66,9 @@ LUMIVEX_KERNEL_INLINE void columnSumsPlain(const Image& image, int top, int coun
     }
 }
 
-struct ColumnSumsKernel {
-    static constexpr auto plain = columnSumsPlain;
-};
-
-LUMIVEX_KERNEL_VARIANTS(columnSums, ColumnSumsKernel,
-                        (const Image& image, int top, int count, std::uint16_t* sums),
-                        (image, top, count, sums));
-
+void columnSums(const Image& image, int top, int count, std::uint16_t* sums) {
+    runKernel<KernelBodies<columnSumsPlain>>(image, top, count, sums);
+}
 // One row of the reduced picture from the column sums of its band of `rows` rows, in blocks of
 // Block pixels; a last block narrower than that averages the pixels it has.
 template <int Block>
