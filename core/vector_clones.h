@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "core/instruction_set.h"
 
 // Row kernels come in one variant per instruction set, and each call runs the variant of
@@ -47,9 +49,6 @@
 // kernelInstructionSet(): plain on the baseline; plain again compiled for SSSE3; avx2 or else
 // vectors<32> or else plain compiled for AVX2; avx512 or else vectors<64> compiled for
 // AVX-512, and a kernel with neither runs its AVX2 variant there.
-
-#include <cstddef>
-#include <type_traits>
 
 namespace lumivex {
 
