@@ -113,9 +113,9 @@ LUMIVEX_AVX2_INLINE void edgeRowAvx2(const std::uint8_t* above, const std::uint8
 
 #endif
 
-// The vector variants need a row of one vector at least; the plain ones take narrower rows.
+// The AVX2 kernels need a row of one vector at least; the plain ones take narrower rows.
 template <bool kSobel>
-struct EdgeRowKernel {
+struct EdgeRowKernel LUMIVEX_X86_BASE(wide::InteriorRowVectors<EdgeRowKernel<kSobel>>) {
     LUMIVEX_KERNEL_INLINE static void plain(const std::uint8_t* above, const std::uint8_t* row,
                                             const std::uint8_t* below, std::uint8_t* target,
                                             int width, StoreInstructions stores) {
@@ -138,15 +138,7 @@ struct EdgeRowKernel {
     }
 
     template <std::size_t N>
-    LUMIVEX_KERNEL_INLINE static void vectors(const std::uint8_t* above, const std::uint8_t* row,
-                                              const std::uint8_t* below, std::uint8_t* target,
-                                              int width, StoreInstructions stores) {
-        if (width < wide::kInteriorVectorWidth<N>) {
-            plain(above, row, below, target, width, stores);
-            return;
-        }
-        wide::edgeRow<N, kSobel>(above, row, below, target, width);
-    }
+    static constexpr auto wideRow = wide::edgeRow<N, kSobel>;
 #endif
 };
 

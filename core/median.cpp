@@ -56,7 +56,7 @@ void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint
     }
 }
 
-struct MedianRowKernel {
+struct MedianRowKernel LUMIVEX_X86_BASE(wide::InteriorRowVectors<MedianRowKernel>) {
     // The median of a 3 x 3 window is the median of three: the largest column minimum, the
     // median of the column medians and the smallest column maximum. Each column is sorted once
     // and serves the three windows that contain it.
@@ -88,17 +88,8 @@ struct MedianRowKernel {
     }
 
 #if LUMIVEX_X86_KERNELS
-    // The vector variants need a row of one vector at least; the plain one takes narrower rows.
     template <std::size_t N>
-    LUMIVEX_KERNEL_INLINE static void vectors(const std::uint8_t* above, const std::uint8_t* row,
-                                              const std::uint8_t* below, std::uint8_t* target,
-                                              int width, StoreInstructions stores) {
-        if (width < wide::kInteriorVectorWidth<N>) {
-            plain(above, row, below, target, width, stores);
-            return;
-        }
-        wide::medianRow<N>(above, row, below, target, width);
-    }
+    static constexpr auto wideRow = wide::medianRow<N>;
 #endif
 };
 

@@ -34,11 +34,14 @@
 #define LUMIVEX_AVX512 __attribute__((target(LUMIVEX_AVX512_TARGET)))
 #define LUMIVEX_AVX512_INLINE inline __attribute__((always_inline, target(LUMIVEX_AVX512_TARGET)))
 #define LUMIVEX_AVX512_LAMBDA __attribute__((always_inline, target(LUMIVEX_AVX512_TARGET)))
-// An x86 body of KernelBodies, which builds without x86 kernels have not.
+// An x86 body of KernelBodies, or an x86 base of a kernel, which builds without x86 kernels
+// have not.
 #define LUMIVEX_X86_BODY(body) body
+#define LUMIVEX_X86_BASE(base) : base
 #else
 #define LUMIVEX_X86_KERNELS 0
 #define LUMIVEX_X86_BODY(body) nullptr
+#define LUMIVEX_X86_BASE(base)
 #endif
 
 // A kernel is a struct of static, LUMIVEX_KERNEL_INLINE bodies, each written once:
