@@ -5,7 +5,6 @@
 // and the Python module all read it from here; a new command is an enumerator, one entry and its
 // kernel.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
