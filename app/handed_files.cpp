@@ -33,27 +33,21 @@ std::optional<QString> droppablePath(const QMimeData* data) {
     }
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
-    if (info.isDir() ||
-        lumivex::readFormatForName(QFile::encodeName(info.fileName()).toStdString())) {
+    if (info.isDir() || lumivex::readFormatForName(QFile::encodeName(info.fileName()).toStdString(),
+                                                   lumivex::PictureReading::HandedFile)) {
         return path;
     }
     return std::nullopt;
 }
 
-// The picture of `path` as the window loads it: BMP and JPEG exactly as the dialog's preview
-// (a damaged JPEG shows what could be decoded), the other formats the command-line tool reads
-// through their own readers.
+// The picture of `path` as the window loads it, in the formats the format table lets handed files
+// be read in: BMP and JPEG as the dialog's preview reads them (a damaged JPEG shows what could be
+// decoded), the others as the command-line tool does.
 lumivex::Image loadHandedPicture(const std::string& path) {
-    std::optional<lumivex::Picture> picture;
-    const std::optional<lumivex::PictureFormat> format = lumivex::readFormatForName(path);
-    if (format == lumivex::PictureFormat::Bmp || format == lumivex::PictureFormat::Jpeg) {
-        picture.emplace(lumivex::loadPicture(path));
-    } else {
-        picture.emplace(lumivex::openPicture(path));
-    }
-    lumivex::Image image = lumivex::allocatePicture(picture->width(), picture->height(), path,
+    lumivex::Picture picture = lumivex::openPicture(path, lumivex::PictureReading::HandedFile);
+    lumivex::Image image = lumivex::allocatePicture(picture.width(), picture.height(), path,
                                                     lumivex::PictureFill::White);
-    picture->decodeInto(image);
+    picture.decodeInto(image);
     return image;
 }
 

@@ -1,9 +1,11 @@
 #include "cli/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "cli/picture_files.h"
@@ -34,16 +36,13 @@ constexpr const char* kDescription =
     "input, are refused before any work. Names that start with a dash go after \"--\".\n";
 
 // After the line of operations, which the command table gives.
-constexpr const char* kFooter =
+constexpr const char* kFooterAfterOperations =
     "           threshold alone means T = 127; T is 0 to 255.\n"
     "\n"
     "Formats, known by the extension, letter case ignored:\n"
-    "  FMT   read                      written\n"
-    "  bmp   .bmp                      .bmp, 24-bit uncompressed\n"
-    "  jpg   .jpg .jpeg                .jpg, baseline at quality 88\n"
-    "  png   .png                      .png, 8-bit RGB\n"
-    "  tif   .tif .tiff                .tif .tiff, 8-bit RGB, LZW\n"
-    "  ppm   .pnm .ppm .pgm .pbm       .ppm .pnm, P6\n"
+    "  FMT   read                      written\n";
+
+constexpr const char* kFooterAfterFormats =
     "A batch output has the extension FMT; without --format each input keeps its own format.\n"
     "\"-\" as INPUT is standard input, its format known by its first bytes; \"-\" as OUTPUT is\n"
     "standard output, written in --format (bmp when not given).\n"
@@ -73,13 +72,56 @@ class HelpFormatter : public CLI::Formatter {
     }
 };
 
+// "bmp, jpg, png, tif or ppm".
+std::string formatNames() {
+    std::vector<std::string_view> names;
+    for (const PictureFormatEntry& entry : pictureFormatTable()) {
+        names.push_back(entry.name);
+    }
+    return listedAs(names, " or ");
+}
+
+// ".bmp, .jpg, .png, .tif, .tiff, .ppm or .pnm".
+std::string writtenExtensions() {
+    std::vector<std::string_view> extensions;
+    for (const PictureFormatEntry& entry : pictureFormatTable()) {
+        extensions.insert(extensions.end(), entry.writeExtensions.begin(),
+                          entry.writeExtensions.end());
+    }
+    return listedAs(extensions, " or ");
+}
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(text.size(), width), ' ');
+    return text;
+}
+
+std::string spaced(std::span<const std::string_view> extensions) {
+    std::string text;
+    for (std::string_view extension : extensions) {
+        text += (text.empty() ? "" : " ") + std::string(extension);
+    }
+    return text;
+}
+
+// The help's last part, with a line for each format of the format table.
+std::string footer() {
+    std::string text = "OPERATION: " + operationList() + "\n" + kFooterAfterOperations;
+    for (const PictureFormatEntry& entry : pictureFormatTable()) {
+        text += "  " + padded(std::string(entry.name), 6) +
+                padded(spaced(entry.readExtensions), 26) + spaced(entry.writeExtensions) + ", " +
+                std::string(entry.writtenForm) + "\n";
+    }
+    return text + kFooterAfterFormats;
+}
+
 std::optional<PictureFormat> parseFormat(const std::string& name) {
     if (name.empty()) {
         return std::nullopt;
     }
     const std::optional<PictureFormat> format = formatNamed(name);
     if (!format) {
-        throw UsageError{"unknown --format \"" + name + "\": bmp, jpg, png, tif or ppm"};
+        throw UsageError{"unknown --format \"" + name + "\": " + formatNames()};
     }
     return format;
 }
@@ -111,6 +153,14 @@ void refuseTerminal(int fd, const char* what) {
     }
 }
 
+// A pipe or a character device (/dev/null, >(...)): written in place as a stream, its name
+// saying nothing of a format.
+bool isStreamPath(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 &&
+           (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));
+}
+
 void completeConvert(CommandLine& line, const std::vector<std::string>& words,
                      const std::optional<PictureFormat>& format) {
     if (words.size() < 2) {
@@ -124,15 +174,21 @@ void completeConvert(CommandLine& line, const std::vector<std::string>& words,
         refuseTerminal(STDOUT_FILENO, "standard output");
     } else {
         const std::optional<PictureFormat> named = writeFormatForName(line.output);
-        if (!named) {
-            throw UsageError{"OUTPUT \"" + line.output +
-                             "\" must end in .bmp, .jpg, .png, .tif, .tiff, .ppm or .pnm, or be -"};
-        }
-        if (format && *format != *named) {
+        if (!named && isStreamPath(line.output)) {
+            if (!format) {
+                throw UsageError{"OUTPUT \"" + line.output +
+                                 "\" is a pipe or a device: name its format with --format"};
+            }
+            line.format = *format;
+        } else if (!named) {
+            throw UsageError{"OUTPUT \"" + line.output + "\" must end in " + writtenExtensions() +
+                             ", or be -"};
+        } else if (format && *format != *named) {
             throw UsageError{"--format " + std::string(formatName(*format)) +
                              " does not match OUTPUT \"" + line.output + "\""};
+        } else {
+            line.format = *named;
         }
-        line.format = *named;
     }
     if (line.input == kStandardStream) {
         refuseTerminal(STDIN_FILENO, "standard input");
@@ -148,7 +204,7 @@ unsigned availableProcessors() {
 CommandLine parseCommandLine(int argc, char** argv) {
     CLI::App app("", "lumivex-cli");
     app.formatter(std::make_shared<HelpFormatter>());
-    app.footer("OPERATION: " + operationList() + "\n" + kFooter);
+    app.footer(footer());
     app.get_formatter()->column_width(22);
     app.set_help_flag("-h,--help", "Print this help and exit");
     bool version = false;
@@ -158,9 +214,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
         ->option_text("DIR");
     std::string formatText;
     app.add_option("--format", formatText,
-                   "bmp, jpg, png, tif or ppm: the format of OUTPUT \"-\" (default bmp)\n"
-                   "and of batch outputs (default: each input's own); a named OUTPUT's\n"
-                   "extension must agree with it")
+                   formatNames() +
+                       ": the format of OUTPUT \"-\" (default bmp)\n"
+                       "and of batch outputs (default: each input's own); a named OUTPUT's\n"
+                       "extension must agree with it")
         ->option_text("FMT");
     unsigned jobs = 0;
     app.add_option("--jobs", jobs,

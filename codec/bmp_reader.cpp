@@ -98,7 +98,7 @@ std::uint8_t channelValue(const BmpReader::Channel& channel, std::uint32_t pixel
 
 }  // namespace
 
-BmpReader::BmpReader(InputFile file) : file_(std::move(file)), reader_(file_) {
+BmpReader::BmpReader(InputFile file) : PictureReader(std::move(file), "BmpReader"), reader_(file_) {
     if (file_.size() != 0) {
         readHeaders();
     }
@@ -131,11 +131,8 @@ void BmpReader::readHeaders() {
     // An offset that points into the headers is taken as missing.
     pixelOffset_ = dataOffset >= tableStart ? dataOffset : tableEnd;
 
-    checkPictureFitsMemory(static_cast<std::uint64_t>(header.width),
-                           static_cast<std::uint64_t>(header.height), file_.path());
-    width_ = static_cast<int>(header.width);
-    height_ = static_cast<int>(header.height);
-    if (width_ != 0 && height_ != 0) {
+    admitSize(static_cast<std::uint64_t>(header.width), static_cast<std::uint64_t>(header.height));
+    if (width() != 0 && height() != 0) {
         rowStride_ = (rowBits() + 31) / 32 * 4;
         checkDataFits();
     }
@@ -281,28 +278,25 @@ void BmpReader::checkDataFits() const {
     const std::uint64_t available = file_.size() > pixelOffset_ ? file_.size() - pixelOffset_ : 0;
     if (isRunLength()) {
         const std::uint64_t pixels =
-            static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
+            static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(height());
         if (available == 0 ||
             (pixels > kFreeRlePixels && pixels / kMaxRlePixelsPerByte > available)) {
             throw streamReadError(file_.path(), "holds " + std::to_string(available) +
                                                     " bytes of run-length data, too few for " +
-                                                    std::to_string(width_) + " x " +
-                                                    std::to_string(height_) + " pixels");
+                                                    std::to_string(width()) + " x " +
+                                                    std::to_string(height()) + " pixels");
         }
         return;
     }
     const std::uint64_t needed =
-        rowStride_ * static_cast<std::uint64_t>(height_ - 1) + (rowBits() + 7) / 8;
+        rowStride_ * static_cast<std::uint64_t>(height() - 1) + (rowBits() + 7) / 8;
     if (needed > available) {
         throw streamReadError(file_.path(), "ends after " + std::to_string(available) + " of " +
                                                 std::to_string(needed) + " bytes of pixels");
     }
 }
 
-void BmpReader::decodeInto(Image& target) {
-    if (target.width() != width_ || target.height() != height_) {
-        throw std::invalid_argument("BmpReader::decodeInto: the target has the wrong size");
-    }
+void BmpReader::decodePixels(Image& target) {
     if (target.empty()) {
         return;
     }
@@ -315,26 +309,26 @@ void BmpReader::decodeInto(Image& target) {
 }
 
 void BmpReader::decodeRows(Image& target) {
-    const std::size_t usedBytes = (static_cast<std::size_t>(width_) * bitsPerPixel_ + 7) / 8;
+    const std::size_t usedBytes = (static_cast<std::size_t>(width()) * bitsPerPixel_ + 7) / 8;
     const std::uint64_t padding = rowStride_ - usedBytes;
     std::vector<std::uint8_t> stored(encoding_ == Encoding::Bgr24 ? 0 : usedBytes);
     std::uint8_t* const top = target.mutableRow(0);
-    for (int i = 0; i < height_; ++i) {
-        std::uint8_t* out = top + (topDown_ ? i : height_ - 1 - i) * target.stride();
+    for (int i = 0; i < height(); ++i) {
+        std::uint8_t* out = top + (topDown_ ? i : height() - 1 - i) * target.stride();
         if (encoding_ == Encoding::Bgr24) {
             reader_.read(std::span(out, usedBytes));
         } else {
             reader_.read(stored);
             convertRow(stored.data(), out);
         }
-        if (i + 1 < height_) {
+        if (i + 1 < height()) {
             reader_.skip(padding);
         }
     }
 }
 
 void BmpReader::convertRow(const std::uint8_t* in, std::uint8_t* out) const {
-    const std::ptrdiff_t width = width_;
+    const std::ptrdiff_t width = this->width();
     switch (encoding_) {
         case Encoding::Indexed: {
             if (bitsPerPixel_ == 8) {

@@ -5,26 +5,21 @@
 
 #include "codec/byte_reader.h"
 #include "codec/input_file.h"
-#include "codec/picture_decoder.h"
+#include "codec/picture_reader.h"
 
 namespace lumivex {
 
 // The Windows and OS/2 BMP reader. The constructor reads the headers and the colour table;
 // decodeInto reads the pixel data. See bmp_reader.cpp for what it accepts and how it treats
 // damaged files.
-class BmpReader final : public PictureDecoder {
+class BmpReader final : public PictureReader {
   public:
     // Throws InvalidPicture for a file that is not a BMP picture it can read, the
     // "Stream read error" CodecError for one that ends inside its headers, colour table or
     // uncompressed pixel data, and the out-of-memory CodecError for one too large to decode.
     explicit BmpReader(InputFile file);
-    BmpReader(const BmpReader&) = delete;
-    BmpReader& operator=(const BmpReader&) = delete;
 
-    int width() const override { return width_; }
-    int height() const override { return height_; }
     bool coversEveryPixel() const override { return !isRunLength(); }
-    void decodeInto(Image& target) override;
 
     // How one bit-field channel widens to 8 bits.
     struct Channel {
@@ -35,6 +30,8 @@ class BmpReader final : public PictureDecoder {
     };
 
   private:
+    void decodePixels(Image& target) override;
+
     enum class Encoding { Indexed, Bgr24, BitFields16, BitFields32, Rle8, Rle4 };
     using Bgr = std::array<std::uint8_t, 3>;
 
@@ -42,7 +39,7 @@ class BmpReader final : public PictureDecoder {
 
     bool isRunLength() const { return encoding_ == Encoding::Rle8 || encoding_ == Encoding::Rle4; }
     std::uint64_t rowBits() const {
-        return static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(bitsPerPixel_);
+        return static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(bitsPerPixel_);
     }
     // The steps of reading the headers, in the file's order; each throws for its own faults.
     void readHeaders();
@@ -57,10 +54,7 @@ class BmpReader final : public PictureDecoder {
     void convertRow(const std::uint8_t* in, std::uint8_t* out) const;
     [[noreturn]] void invalid(const std::string& reason) const;
 
-    InputFile file_;
     ByteReader reader_;
-    int width_ = 0;
-    int height_ = 0;
     bool topDown_ = false;
     int bitsPerPixel_ = 0;
     Encoding encoding_ = Encoding::Indexed;

@@ -203,7 +203,7 @@ void convertRow(const jpeg_decompress_struct& info, const JSAMPLE* in, std::uint
 
 }  // namespace
 
-JpegReader::JpegReader(InputFile file) : file_(std::move(file)) {
+JpegReader::JpegReader(InputFile file) : PictureReader(std::move(file), "JpegReader") {
     if (file_.size() == 0) {
         return;
     }
@@ -226,16 +226,11 @@ JpegReader::JpegReader(InputFile file) : file_(std::move(file)) {
                              "and 4 (CMYK)",
                          shown);
     }
-    checkPictureFitsMemory(d.info.image_width, d.info.image_height, file_.path());
+    admitSize(d.info.image_width, d.info.image_height);
     checkJpegSizeFitsData(d.info.image_width, d.info.image_height, file_.size(), file_.path());
-    width_ = static_cast<int>(d.info.image_width);
-    height_ = static_cast<int>(d.info.image_height);
 }
 
-void JpegReader::decodeInto(Image& target) {
-    if (target.width() != width_ || target.height() != height_) {
-        throw std::invalid_argument("JpegReader::decodeInto: the target has the wrong size");
-    }
+void JpegReader::decodePixels(Image& target) {
     file_.rewind();
     warning_.clear();
     Decompressor d;
@@ -243,10 +238,10 @@ void JpegReader::decodeInto(Image& target) {
         throw jpegError(file_.path(), d.errorCode(), d.errorText());
     }
     metadata_ = readMetadata(d);
-    if (!supportedColourSpace(d.info) || d.info.image_width != static_cast<JDIMENSION>(width_) ||
-        d.info.image_height != static_cast<JDIMENSION>(height_)) {
+    if (!supportedColourSpace(d.info)) {
         throw streamReadError(file_.path());  // the file changed since its header was read
     }
+    requireAdmittedSize(d.info.image_width, d.info.image_height);
     setDecodingParameters(d.info);
     installJpegWorkBound(d.bound, d.info, file_.size());
     if (!startTrapped(d)) {

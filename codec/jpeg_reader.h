@@ -1,7 +1,7 @@
 #pragma once
 
 #include "codec/input_file.h"
-#include "codec/picture_decoder.h"
+#include "codec/picture_reader.h"
 
 namespace lumivex {
 
@@ -18,35 +18,24 @@ namespace lumivex {
 // work a file may ask for is bounded in proportion to its size (see jpeg_work_bound.cpp): a picture
 // far larger than its file, more than 500 scans, or scans going over the blocks far more often than
 // the file's size justifies fail with a CodecError.
-class JpegReader final : public PictureDecoder {
+class JpegReader final : public PictureReader {
   public:
     // A file of zero bytes is a 0 x 0 picture here: reading it checks nothing. Throws
     // InvalidPicture when libjpeg rejects the header, a CodecError for a component count other
     // than 1, 3 or 4 and for a picture far larger than the file can describe, and the
     // out-of-memory CodecError for a picture too large to decode.
     explicit JpegReader(InputFile file);
-    JpegReader(const JpegReader&) = delete;
-    JpegReader& operator=(const JpegReader&) = delete;
 
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    bool coversEveryPixel() const override { return true; }
-
-    // Throws the "JPEG error #N" CodecError when libjpeg fails, a zero-byte file included, and a
-    // CodecError naming the file when it asks for more scans or scan work than its bounds.
-    void decodeInto(Image& target) override;
-
-    // The orientation of the first APP1 Exif segment and the profile of the APP2 ICC_PROFILE
-    // chunks, after decodeInto.
-    PictureMetadata metadata() const override { return metadata_; }
     std::string warning() const override { return warning_; }
 
   private:
-    InputFile file_;
-    PictureMetadata metadata_;
+    // Throws the "JPEG error #N" CodecError when libjpeg fails, a zero-byte file included, and a
+    // CodecError naming the file when it asks for more scans or scan work than its bounds. Keeps
+    // as metadata the orientation of the first APP1 Exif segment and the profile of the APP2
+    // ICC_PROFILE chunks.
+    void decodePixels(Image& target) override;
+
     std::string warning_;
-    int width_ = 0;
-    int height_ = 0;
 };
 
 }  // namespace lumivex

@@ -141,4 +141,11 @@ void checkPictureFitsMemory(std::uint64_t width, std::uint64_t height, const std
     }
 }
 
+void checkScratchFitsMemory(std::uint64_t bytes, std::uint64_t width, std::uint64_t height,
+                            const std::string& path) {
+    if (bytes > pictureMemoryBound()) {
+        throw outOfMemoryError(path, width, height, pictureMemoryBound());
+    }
+}
+
 }  // namespace lumivex

@@ -48,4 +48,10 @@ std::optional<std::uint64_t> cgroupMemoryLimit(std::string_view groups,
 // the budget.
 void checkPictureFitsMemory(std::uint64_t width, std::uint64_t height, const std::string& path);
 
+// Where a reader admits the `bytes` of scratch it keeps beside a width x height picture (rows of
+// the file's own form, which may be wider than the picture's): throws the out-of-memory
+// CodecError, naming `path`, when they alone exceed pictureMemoryBound().
+void checkScratchFitsMemory(std::uint64_t bytes, std::uint64_t width, std::uint64_t height,
+                            const std::string& path);
+
 }  // namespace lumivex

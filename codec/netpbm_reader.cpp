@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "codec/channel_order.h"
 #include "codec/codec_error.h"
 #include "codec/memory_bound.h"
 #include "core/byte_size.h"
@@ -48,10 +49,10 @@ bool isDigit(std::uint8_t c) {
 
 }  // namespace
 
-NetpbmReader::NetpbmReader(InputFile file) : file_(std::move(file)), reader_(file_) {
-    readHeader();
-    checkPictureFitsMemory(static_cast<std::uint64_t>(width_), static_cast<std::uint64_t>(height_),
-                           file_.path());
+NetpbmReader::NetpbmReader(InputFile file)
+    : PictureReader(std::move(file), "NetpbmReader"), reader_(file_) {
+    const HeaderSize size = readHeader();
+    admitSize(size.width, size.height);
     checkRasterFits();
     scale_.resize(maxValue_ + 1);
     for (std::uint32_t v = 0; v <= maxValue_; ++v) {
@@ -70,7 +71,7 @@ void NetpbmReader::corrupt(const std::string& reason) const {
     throw CodecError("\"" + shown + "\" is a damaged Netpbm picture: " + reason, shown);
 }
 
-void NetpbmReader::readHeader() {
+NetpbmReader::HeaderSize NetpbmReader::readHeader() {
     if (reader_.size() < 2 || reader_.u8() != 'P') {
         invalid("it does not start with P1 to P6");
     }
@@ -86,8 +87,6 @@ void NetpbmReader::readHeader() {
     if (width > INT32_MAX || height > INT32_MAX) {
         checkPictureFitsMemory(width, height, file_.path());
     }
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
     if (layout_ != Layout::Bilevel) {
         maxValue_ = headerNumber("maximum value");
         if (maxValue_ == 0 || maxValue_ > kLargestMaxValue) {
@@ -95,6 +94,7 @@ void NetpbmReader::readHeader() {
         }
     }
     rasterOffset_ = reader_.position();
+    return {width, height};
 }
 
 // The next number of the header, with the whitespace and comments before it and the one byte
@@ -131,8 +131,8 @@ std::uint32_t NetpbmReader::headerNumber(const char* what) {
 }
 
 void NetpbmReader::checkRasterFits() const {
-    const std::uint64_t width = static_cast<std::uint64_t>(width_);
-    const std::uint64_t pixels = width * static_cast<std::uint64_t>(height_);
+    const std::uint64_t width = static_cast<std::uint64_t>(this->width());
+    const std::uint64_t pixels = width * static_cast<std::uint64_t>(height());
     const std::uint64_t channels = layout_ == Layout::Colour ? 3 : 1;
     std::uint64_t needed = 0;
     if (plain_) {
@@ -140,7 +140,7 @@ void NetpbmReader::checkRasterFits() const {
         const bool separated = layout_ != Layout::Bilevel;
         needed = samples == 0 ? 0 : separated ? 2 * samples - 1 : samples;
     } else if (layout_ == Layout::Bilevel) {
-        needed = (width + 7) / 8 * static_cast<std::uint64_t>(height_);
+        needed = (width + 7) / 8 * static_cast<std::uint64_t>(height());
     } else {
         needed = pixels * channels * (maxValue_ > 255 ? 2 : 1);
     }
@@ -150,8 +150,8 @@ void NetpbmReader::checkRasterFits() const {
             file_.path(),
             plain_
                 ? "ends after " + available + " bytes of plain samples, fewer than " +
-                      std::to_string(needed) + " that " + std::to_string(width_) + " x " +
-                      std::to_string(height_) + " pixels need"
+                      std::to_string(needed) + " that " + std::to_string(width) + " x " +
+                      std::to_string(height()) + " pixels need"
                 : "ends after " + available + " of " + std::to_string(needed) + " bytes of pixels");
     }
 }
@@ -163,10 +163,7 @@ std::uint8_t NetpbmReader::scaled(std::uint32_t sample) const {
     return scale_[sample];
 }
 
-void NetpbmReader::decodeInto(Image& target) {
-    if (target.width() != width_ || target.height() != height_) {
-        throw std::invalid_argument("NetpbmReader::decodeInto: the target has the wrong size");
-    }
+void NetpbmReader::decodePixels(Image& target) {
     if (target.empty()) {
         return;
     }
@@ -179,14 +176,14 @@ void NetpbmReader::decodeInto(Image& target) {
 }
 
 void NetpbmReader::decodeRaw(Image& target) {
-    const std::size_t width = static_cast<std::size_t>(width_);
+    const std::size_t width = static_cast<std::size_t>(this->width());
     const bool wide = maxValue_ > 255;
     const std::size_t samples = layout_ == Layout::Colour ? pixelBytes(width) : width;
     const std::size_t rowBytes =
         layout_ == Layout::Bilevel ? (width + 7) / 8 : samples * (wide ? 2 : 1);
     std::vector<std::uint8_t> stored(rowBytes);
     std::vector<std::uint8_t> levels(samples);
-    for (int y = 0; y < height_; ++y) {
+    for (int y = 0; y < height(); ++y) {
         reader_.read(stored);
         if (layout_ == Layout::Bilevel) {
             for (std::size_t x = 0; x < width; ++x) {
@@ -204,13 +201,7 @@ void NetpbmReader::decodeRaw(Image& target) {
         }
         std::uint8_t* out = target.mutableRow(y);
         if (layout_ == Layout::Colour) {
-            for (std::size_t x = 0; x < width; ++x) {
-                const std::uint8_t* rgb = levels.data() + pixelBytes(x);
-                std::uint8_t* bgr = out + pixelBytes(x);
-                bgr[0] = rgb[2];
-                bgr[1] = rgb[1];
-                bgr[2] = rgb[0];
-            }
+            swapRedAndBlue(levels.data(), out, width);
         } else {
             for (std::size_t x = 0; x < width; ++x) {
                 std::memset(out + pixelBytes(x), levels[x], 3);
@@ -261,9 +252,9 @@ std::uint32_t NetpbmReader::plainSample() {
 }
 
 void NetpbmReader::decodePlain(Image& target) {
-    for (int y = 0; y < height_; ++y) {
+    for (int y = 0; y < height(); ++y) {
         std::uint8_t* out = target.mutableRow(y);
-        for (int x = 0; x < width_; ++x, out += 3) {
+        for (int x = 0; x < width(); ++x, out += 3) {
             if (layout_ == Layout::Bilevel) {
                 out[0] = out[1] = out[2] = plainSample() == 1 ? 0 : 255;
             } else if (layout_ == Layout::Gray) {

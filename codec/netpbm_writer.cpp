@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "codec/channel_order.h"
 #include "codec/output_stream.h"
 #include "codec/pixel_form.h"
 #include "codec/replacing_file.h"

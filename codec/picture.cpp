@@ -45,14 +45,7 @@ Image Picture::decode() {
 }
 
 Picture loadPicture(const std::string& path) {
-    const std::optional<PictureFormat> format = readFormatForName(path);
-    if (format == PictureFormat::Bmp || format == PictureFormat::Jpeg) {
-        return Picture(openDecoder(*format, InputFile(path)), path);
-    }
-    const std::string shown = displayPath(path);
-    throw InvalidPicture("\"" + shown + "\" is not a picture Lumivex can read: only .bmp, .jpg " +
-                             "and .jpeg files are",
-                         shown);
+    return openPicture(path, PictureReading::Dialog);
 }
 
 Image readImage(const std::string& path) {

@@ -46,9 +46,10 @@ class Picture {
     std::string path_;
 };
 
-// Step 1, with the decoder chosen by the extension, the text after the last "." of the file's
-// name, letter case ignored: "bmp" reads BMP, "jpg" and "jpeg" read JPEG, any other is an
-// InvalidPicture without the file being opened.
+// Step 1 for the selection dialog, with the decoder chosen by the extension, the text after the
+// last "." of the file's name, letter case ignored, among the formats the format table lets the
+// dialog read: "bmp" reads BMP, "jpg" and "jpeg" read JPEG, any other is an InvalidPicture
+// without the file being opened.
 Picture loadPicture(const std::string& path);
 
 // Both steps at once.

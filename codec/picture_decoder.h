@@ -9,7 +9,7 @@ namespace lumivex {
 
 // One file's decoder after it has read the header: the picture's size is known, the pixels are
 // decoded on request. Implemented by each format's reader (BmpReader, JpegReader, PngReader,
-// TiffReader, NetpbmReader), which openDecoder picks.
+// TiffReader, NetpbmReader) through PictureReader; the format table says which openDecoder picks.
 class PictureDecoder {
   public:
     virtual ~PictureDecoder() = default;

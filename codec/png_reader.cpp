@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/channel_order.h"
 #include "codec/codec_error.h"
 #include "codec/exif.h"
 #include "codec/memory_bound.h"
@@ -287,13 +288,7 @@ bool convertPlainRow(const Layout& layout, const std::uint8_t* in, std::uint8_t*
         return false;
     }
     if (layout.colourType == SPNG_COLOR_TYPE_TRUECOLOR) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* rgb = in + pixelBytes(x);
-            std::uint8_t* bgr = out + pixelBytes(x);
-            bgr[0] = rgb[2];
-            bgr[1] = rgb[1];
-            bgr[2] = rgb[0];
-        }
+        swapRedAndBlue(in, out, width);
         return true;
     }
     if (layout.colourType == SPNG_COLOR_TYPE_GRAYSCALE) {
@@ -331,7 +326,7 @@ PictureMetadata readMetadata(Decoder& d) {
 
 }  // namespace
 
-PngReader::PngReader(InputFile file) : file_(std::move(file)) {
+PngReader::PngReader(InputFile file) : PictureReader(std::move(file), "PngReader") {
     Decoder d(file_.stream(), file_.size());
     spng_ihdr header{};
     const auto fail = [this](const std::string& path, int code) {
@@ -343,32 +338,23 @@ PngReader::PngReader(InputFile file) : file_(std::move(file)) {
     if (const int code = spng_decode_chunks(d.context()); code != 0) {
         fail(file_.path(), code);
     }
-    checkPictureFitsMemory(header.width, header.height, file_.path());
+    admitSize(header.width, header.height);
     // Past the memory check width x height is below 2^31: the row bytes times the rows fit 64 bits.
     const std::uint64_t unpacked = (rowBytesOf(layout, header.width) + 1) * header.height;
     checkUnpackedSizeFitsFile(unpacked, file_.size(), kDeflateMaxRatio, "PNG", file_.path());
     // libspng keeps two rows of the file's form and decodeInto one more: rows of wide 16-bit
     // samples of a very wide picture would take several times the picture's own memory.
-    if (3 * (rowBytesOf(layout, header.width) + 1) > pictureMemoryBound()) {
-        throw outOfMemoryError(file_.path(), header.width, header.height, pictureMemoryBound());
-    }
-    width_ = static_cast<int>(header.width);
-    height_ = static_cast<int>(header.height);
+    checkScratchFitsMemory(3 * (rowBytesOf(layout, header.width) + 1), header.width, header.height,
+                           file_.path());
 }
 
-void PngReader::decodeInto(Image& target) {
-    if (target.width() != width_ || target.height() != height_) {
-        throw std::invalid_argument("PngReader::decodeInto: the target has the wrong size");
-    }
+void PngReader::decodePixels(Image& target) {
     file_.rewind();
     metadata_ = {};
     Decoder d(file_.stream(), file_.size());
     spng_ihdr header{};
     Layout layout = readLayout(d, header, file_.path(), failDecoding);
-    if (header.width != static_cast<std::uint32_t>(width_) ||
-        header.height != static_cast<std::uint32_t>(height_)) {
-        throw streamReadError(file_.path());  // the file changed since its header was read
-    }
+    requireAdmittedSize(header.width, header.height);
     if (const int code =
             spng_decode_image(d.context(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
         code != 0) {

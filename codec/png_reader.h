@@ -1,7 +1,7 @@
 #pragma once
 
 #include "codec/input_file.h"
-#include "codec/picture_decoder.h"
+#include "codec/picture_reader.h"
 
 namespace lumivex {
 
@@ -11,31 +11,18 @@ namespace lumivex {
 // 8-bit value, and transparency (an alpha channel or a tRNS chunk) composited over white with
 // exact rounding. Gamma and colour profiles do not change the pixels, which are taken as stored,
 // as for BMP and JPEG; the eXIf orientation and the iCCP profile are kept as metadata().
-class PngReader final : public PictureDecoder {
+class PngReader final : public PictureReader {
   public:
     // Throws InvalidPicture for a file that is not a PNG picture (no PNG signature, a header
     // libspng rejects), the out-of-memory CodecError for a picture too large to decode, and a
     // CodecError naming the file for a picture far larger than the file can hold.
     explicit PngReader(InputFile file);
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
 
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    bool coversEveryPixel() const override { return true; }
-
+  private:
     // Throws a CodecError naming the file when the file is cut short or damaged (a bad
     // checksum of a critical chunk, broken compressed data, a pixel outside the palette). An
     // ancillary chunk with a bad checksum is left out.
-    void decodeInto(Image& target) override;
-
-    PictureMetadata metadata() const override { return metadata_; }
-
-  private:
-    InputFile file_;
-    PictureMetadata metadata_;
-    int width_ = 0;
-    int height_ = 0;
+    void decodePixels(Image& target) override;
 };
 
 }  // namespace lumivex

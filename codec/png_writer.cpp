@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "codec/channel_order.h"
 #include "codec/codec_error.h"
 #include "codec/exif.h"
 #include "codec/output_stream.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/channel_order.h"
 #include "codec/codec_error.h"
 #include "codec/memory_bound.h"
 #include "codec/over_white.h"
@@ -320,13 +321,7 @@ bool convertPlainRow(const TiffForm& form, const std::uint8_t* in, std::uint32_t
     if (form.kind != Kind::Rgb || form.bits != 8 || form.samples != 3) {
         return false;
     }
-    for (std::uint32_t x = 0; x < count; ++x) {
-        const std::uint8_t* rgb = in + pixelBytes(x);
-        std::uint8_t* bgr = out + pixelBytes(x);
-        bgr[0] = rgb[2];
-        bgr[1] = rgb[1];
-        bgr[2] = rgb[0];
-    }
+    swapRedAndBlue(in, out, count);
     return true;
 }
 
@@ -410,10 +405,10 @@ PictureMetadata readMetadata(TIFF* tiff) {
 
 }  // namespace
 
-TiffReader::TiffReader(InputFile file) : file_(std::move(file)) {
+TiffReader::TiffReader(InputFile file) : PictureReader(std::move(file), "TiffReader") {
     const TiffHandle handle = openOrFail(file_);
     const TiffForm form = readForm(handle.tiff(), file_.path());
-    checkPictureFitsMemory(form.width, form.height, file_.path());
+    admitSize(form.width, form.height);
     const std::uint64_t unpacked = unpackedBytes(form);
     checkUnpackedSizeFitsFile(
         unpacked, file_.size(),
@@ -422,24 +417,14 @@ TiffReader::TiffReader(InputFile file) : file_(std::move(file)) {
     // The row or tile buffer, beside the picture: extra samples make it larger than the picture.
     const std::uint64_t scratch =
         form.tiled ? rowBytes(form, form.tileWidth) * form.tileHeight : rowBytes(form, form.width);
-    if (scratch > pictureMemoryBound()) {
-        throw outOfMemoryError(file_.path(), form.width, form.height, pictureMemoryBound());
-    }
-    width_ = static_cast<int>(form.width);
-    height_ = static_cast<int>(form.height);
+    checkScratchFitsMemory(scratch, form.width, form.height, file_.path());
 }
 
-void TiffReader::decodeInto(Image& target) {
-    if (target.width() != width_ || target.height() != height_) {
-        throw std::invalid_argument("TiffReader::decodeInto: the target has the wrong size");
-    }
+void TiffReader::decodePixels(Image& target) {
     file_.rewind();
     const TiffHandle handle = openOrFail(file_);
     const TiffForm form = readForm(handle.tiff(), file_.path());
-    if (form.width != static_cast<std::uint32_t>(width_) ||
-        form.height != static_cast<std::uint32_t>(height_)) {
-        throw streamReadError(file_.path());  // the file changed since its header was read
-    }
+    requireAdmittedSize(form.width, form.height);
     metadata_ = readMetadata(handle.tiff());
     if (target.empty()) {
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "codec/input_file.h"
-#include "codec/picture_decoder.h"
+#include "codec/picture_reader.h"
 
 namespace lumivex {
 
@@ -11,31 +11,18 @@ namespace lumivex {
 // or PackBits. 16-bit samples round to the nearest 8-bit value; alpha is composited over white with
 // exact rounding. The pixels are taken as stored, as for the other formats; the orientation tag
 // and the colour profile are kept as metadata().
-class TiffReader final : public PictureDecoder {
+class TiffReader final : public PictureReader {
   public:
     // Throws InvalidPicture for a file that libtiff cannot open as a TIFF, a CodecError naming
     // the file and the reason for a TIFF of another form (JPEG-compressed, CMYK, floating-point
     // samples, planes stored apart...), the out-of-memory CodecError for a picture too large to
     // decode and a CodecError for a picture far larger than the file can hold.
     explicit TiffReader(InputFile file);
-    TiffReader(const TiffReader&) = delete;
-    TiffReader& operator=(const TiffReader&) = delete;
-
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    bool coversEveryPixel() const override { return true; }
-
-    // Throws a CodecError naming the file, with libtiff's reason, when the file is cut short or
-    // its data is damaged.
-    void decodeInto(Image& target) override;
-
-    PictureMetadata metadata() const override { return metadata_; }
 
   private:
-    InputFile file_;
-    PictureMetadata metadata_;
-    int width_ = 0;
-    int height_ = 0;
+    // Throws a CodecError naming the file, with libtiff's reason, when the file is cut short or
+    // its data is damaged.
+    void decodePixels(Image& target) override;
 };
 
 }  // namespace lumivex

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "codec/channel_order.h"
 #include "codec/codec_error.h"
 #include "codec/output_stream.h"
 #include "codec/pixel_form.h"

@@ -11,14 +11,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "codec/codec_error.h"
 #include "codec/picture.h"
+#include "codec/picture_formats.h"
 
 namespace {
 
-constexpr const char* kNames[] = {"picture.bmp", "picture.jpg", "picture.jpeg", "picture.gif",
-                                  "PICTURE.BMP", "picture.Jpg", "picture",      "picture.bmp.txt"};
+// A name of each extension the dialog reads, then names it must refuse or match in any case.
+const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names;
+    for (const lumivex::PictureFormatEntry& entry : lumivex::pictureFormatTable()) {
+        if (!entry.dialogReads) {
+            continue;
+        }
+        for (std::string_view extension : entry.readExtensions) {
+            names.push_back("picture" + std::string(extension));
+        }
+    }
+    names.insert(names.end(),
+                 {"picture.gif", "PICTURE.BMP", "picture.Jpg", "picture", "picture.bmp.txt"});
+    return names;
+}();
 
 // One folder for the process's files, removed when it exits.
 const std::filesystem::path& scratchFolder() {
@@ -66,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const std::string path = (scratchFolder() / kNames[data[0] % std::size(kNames)]).string();
+    const std::string path = (scratchFolder() / kNames[data[0] % kNames.size()]).string();
     writeFile(path, data + 1, size - 1);
     try {
         Picture picture = loadPicture(path);

@@ -2,6 +2,7 @@
 // and runs that only tell what they would do.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,6 +253,23 @@ TEST_F(CliBatchTreeTest, QualityAndCompressionReachTheFilesAndAreCheckedForRange
     for (const char* wrong : {"--quality=0", "--quality=101", "--compression=10"}) {
         EXPECT_EQ(run({"in/a.bmp", "x.jpg", wrong}).status, 2) << wrong;
     }
+}
+
+TEST_F(CliBatchTreeTest, APipeOrADeviceAsOutputTakesItsFormatFromFormat) {
+    picture("in/a.bmp");
+    EXPECT_EQ(run({"in/a.bmp", "/dev/null", "--format", "png", "gray"}).status, 0);
+    const Outcome unnamed = run({"in/a.bmp", "/dev/null"});
+    EXPECT_EQ(unnamed.status, 2);
+    EXPECT_NE(unnamed.err.find("name its format with --format"), std::string::npos) << unnamed.err;
+    // A reader at the pipe's other end gets the picture; the shell waits for it.
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    const std::string command = "cd '" + folder_.path().string() +
+                                "' && { cat pipe > piped.bmp & '" LUMIVEX_CLI
+                                "' in/a.bmp pipe --format bmp; status=$?; wait; exit $status; }";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readBytes(at("piped.bmp")), readBytes(at("in/a.bmp")));
 }
 
 }  // namespace

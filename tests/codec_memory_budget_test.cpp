@@ -46,7 +46,8 @@ TEST(MemoryBudgetTest, AReservationThatDoesNotFitWaitsUntilOthersGiveBackAndTurn
     std::atomic<int> granted{0};
     std::atomic<bool> largeFirst{false};
     std::thread large([&] {
-        const MemoryBudget::Reservation r = budget.reserve(80);
+        // 90 and 20 do not fit together, so the small one cannot be granted until this ends.
+        const MemoryBudget::Reservation r = budget.reserve(90);
         largeFirst = granted == 0;
         ++granted;
     });
