@@ -13,6 +13,7 @@
 #include <QThread>
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "codec/save_format.h"
@@ -309,43 +310,53 @@ void TVistrelForm::TwoValueTrackBarChange() {
     TwoValueClick();
 }
 
-void TVistrelForm::runCommand(Command command, int threshold) {
+// An image-processing menu item names its command in the form ("command"), and the median
+// filter's and the edge detectors' items turn on double buffering ("doubleBuffered").
+void TVistrelForm::runCommand(const QAction& item) {
+    const std::optional<Command> command =
+        lumivex::commandFromName(item.property("command").toString().toStdString());
+    if (!command) {
+        throw std::logic_error("the menu item " + item.objectName().toStdString() +
+                               " names no command");
+    }
+    if (item.property("doubleBuffered").toBool()) {
+        DoubleBuffered = true;
+    }
+    const int threshold =
+        lumivex::takesThreshold(*command) ? TwoValueTrackBar->value() : lumivex::kDefaultThreshold;
     const lumivex::BusyCursor busy;
-    workbench->run(command, threshold);
+    workbench->run(*command, threshold);
     PaintResult();
 }
 
 void TVistrelForm::Gray1Click() {
-    runCommand(Command::Gray);
+    runCommand(*Gray1);
 }
 
 void TVistrelForm::TwoValueClick() {
-    runCommand(Command::Threshold, TwoValueTrackBar->value());
+    runCommand(*TwoValue);
 }
 
 void TVistrelForm::InvertImageClick() {
-    runCommand(Command::Invert);
+    runCommand(*InvertImage);
 }
 
 void TVistrelForm::FilterClick() {
-    DoubleBuffered = true;
-    runCommand(Command::Median);
+    runCommand(*Filter);
 }
 
 void TVistrelForm::DilateClick() {
-    runCommand(Command::Dilate);
+    runCommand(*Dilate);
 }
 
 void TVistrelForm::ErodeClick() {
-    runCommand(Command::Erode);
+    runCommand(*Erode);
 }
 
 void TVistrelForm::SobelClick() {
-    DoubleBuffered = true;
-    runCommand(Command::Sobel);
+    runCommand(*Sobel);
 }
 
 void TVistrelForm::PrewittClick() {
-    DoubleBuffered = true;
-    runCommand(Command::Prewitt);
+    runCommand(*Prewitt);
 }

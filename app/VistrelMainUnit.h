@@ -104,7 +104,8 @@ class TVistrelForm : public QMainWindow, private Ui::VistrelForm {
     // Connects a control's signal to a handler that runs through lumivex::runHandler.
     template <class Sender, class Signal, class... Args>
     void handle(Sender* sender, Signal signal, void (TVistrelForm::*handler)(Args...));
-    void runCommand(lumivex::Command command, int threshold = lumivex::kDefaultThreshold);
+    // Runs the command that the image-processing menu item `item` names.
+    void runCommand(const QAction& item);
     void placeOnScreen(const QMargins& frame);
     void createSaveDialog();
 

@@ -35,8 +35,8 @@ constexpr const char* kDescription =
     "Two inputs that would give the same output name, or an output that would replace an\n"
     "input, are refused before any work. Names that start with a dash go after \"--\".\n";
 
-constexpr const char* kFooterOperations =
-    "OPERATION: gray | threshold[:T] | invert | median | dilate | erode | sobel | prewitt\n"
+// After the line of operations, which the command table gives.
+constexpr const char* kFooterAfterOperations =
     "           threshold alone means T = 127; T is 0 to 255.\n"
     "\n"
     "Formats, known by the extension, letter case ignored:\n"
@@ -108,7 +108,7 @@ std::string spaced(std::span<const std::string_view> extensions) {
 
 // The help's last part, with a line for each format of the format table.
 std::string footer() {
-    std::string text = kFooterOperations;
+    std::string text = "OPERATION: " + operationList() + "\n" + kFooterAfterOperations;
     for (const PictureFormatEntry& entry : pictureFormatTable()) {
         text += "  " + padded(std::string(entry.name), 6) +
                 padded(spaced(entry.readExtensions), 26) + spaced(entry.writeExtensions) + ", " +

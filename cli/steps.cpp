@@ -44,11 +44,25 @@ Step parseStep(std::string_view text) {
     if (colon == std::string_view::npos) {
         return {*command, kDefaultThreshold};
     }
-    if (*command != Command::Threshold) {
+    if (!takesThreshold(*command)) {
         throw UsageError{"bad operation \"" + std::string(text) +
                          "\": only threshold takes a value, a whole number from 0 to 255"};
     }
     return {*command, parseThreshold(text.substr(colon + 1), text)};
+}
+
+std::string operationList() {
+    std::string list;
+    for (Command command : allCommands()) {
+        if (!list.empty()) {
+            list += " | ";
+        }
+        list += commandName(command);
+        if (takesThreshold(command)) {
+            list += "[:T]";
+        }
+    }
+    return list;
 }
 
 Image runSteps(Image image, std::span<const Step> steps) {

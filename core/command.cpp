@@ -1,36 +1,33 @@
 #include "core/command.h"
 
 #include <array>
+#include <tuple>
+#include <utility>
 
+#include "core/command_table.h"
 #include "core/cycle.h"
-#include "core/edges.h"
-#include "core/median.h"
-#include "core/morphology.h"
-#include "core/point_ops.h"
 
 namespace lumivex {
 
 namespace {
 
+// The parts of each entry that are the same type for every command, by the command's value.
 struct CommandInfo {
     Command command;
     std::string_view name;
-    bool neighbourhood;
+    CommandKind kind;
+    CommandInputs inputs;
 };
 
-constexpr std::array<CommandInfo, 8> kCommands{{
-    {Command::Gray, "gray", false},
-    {Command::Threshold, "threshold", false},
-    {Command::Invert, "invert", false},
-    {Command::Median, "median", true},
-    {Command::Dilate, "dilate", true},
-    {Command::Erode, "erode", true},
-    {Command::Sobel, "sobel", true},
-    {Command::Prewitt, "prewitt", true},
-}};
+constexpr auto kCommands = std::apply(
+    [](const auto&... entry) {
+        return std::array<CommandInfo, kCommandCount>{
+            CommandInfo{entry.command, entry.name, entry.kind, entry.inputs}...};
+    },
+    kCommandTable);
 
-constexpr std::array<Command, 8> kAll = [] {
-    std::array<Command, 8> all{};
+constexpr std::array<Command, kCommandCount> kAll = [] {
+    std::array<Command, kCommandCount> all{};
     for (std::size_t i = 0; i < kCommands.size(); ++i) {
         all[i] = kCommands[i].command;
     }
@@ -61,33 +58,27 @@ std::optional<Command> commandFromName(std::string_view name) {
 }
 
 bool isNeighbourhood(Command command) {
-    return info(command).neighbourhood;
+    return info(command).kind == CommandKind::Neighbourhood;
+}
+
+bool takesThreshold(Command command) {
+    return info(command).inputs.threshold;
+}
+
+bool readsChannelOrder(Command command) {
+    return info(command).inputs.channelOrder;
 }
 
 Image apply(Command command, const Image& source, int threshold, Image& spare) {
-    switch (command) {
-        case Command::Gray:
-            return pointCycle(source, spare, grayRow);
-        case Command::Threshold:
-            return pointCycle(source, spare,
-                              [threshold](const std::uint8_t* in, std::uint8_t* out, int width,
-                                          StoreInstructions stores) {
-                                  thresholdRow(in, out, width, threshold, stores);
-                              });
-        case Command::Invert:
-            return pointCycle(source, spare, invertRow);
-        case Command::Median:
-            return neighbourhoodCycle(source, spare, MedianRows{});
-        case Command::Dilate:
-            return neighbourhoodCycle(source, spare, Morphology(Morphology::Kind::Dilate));
-        case Command::Erode:
-            return neighbourhoodCycle(source, spare, Morphology(Morphology::Kind::Erode));
-        case Command::Sobel:
-            return neighbourhoodCycle(source, spare, sobelRow);
-        case Command::Prewitt:
-            return neighbourhoodCycle(source, spare, prewittRow);
-    }
-    return source;
+    Image result;
+    withRowRule(command, threshold, [&](auto kind, auto rule) {
+        if constexpr (kind == CommandKind::Point) {
+            result = pointCycle(source, spare, std::move(rule));
+        } else {
+            result = neighbourhoodCycle(source, spare, std::move(rule));
+        }
+    });
+    return result;
 }
 
 Image apply(Command command, const Image& source, int threshold) {

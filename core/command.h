@@ -8,7 +8,7 @@
 
 namespace lumivex {
 
-// The eight image commands of the workbench.
+// The eight image commands of the workbench, each registered in core/command_table.h.
 enum class Command { Gray, Threshold, Invert, Median, Dilate, Erode, Sobel, Prewitt };
 
 // The threshold the slider starts at, and the one scripts get when they give none.
@@ -24,6 +24,13 @@ std::optional<Command> commandFromName(std::string_view name);
 
 // True for the commands that compute each pixel from its 3 x 3 neighbourhood.
 bool isNeighbourhood(Command command);
+
+// True for the command that takes a threshold ("threshold:T" on the command line).
+bool takesThreshold(Command command);
+
+// True for the commands whose result depends on which byte is red: those that weigh the
+// channels into a gray value.
+bool readsChannelOrder(Command command);
 
 // The command's result for `source`; `threshold` matters to Command::Threshold only. The
 // result may take the pixel store of `spare` (see Image::recycled), never that of `source`,

@@ -53,18 +53,6 @@ LUMIVEX_KERNEL_INLINE void prewittRowPlain(const std::uint8_t* above, const std:
 
 #if LUMIVEX_X86_KERNELS
 
-LUMIVEX_SSSE3 void sobelRowSsse3(const std::uint8_t* above, const std::uint8_t* row,
-                                 const std::uint8_t* below, std::uint8_t* target, int width,
-                                 StoreInstructions stores) {
-    sobelRowPlain(above, row, below, target, width, stores);
-}
-
-LUMIVEX_SSSE3 void prewittRowSsse3(const std::uint8_t* above, const std::uint8_t* row,
-                                   const std::uint8_t* below, std::uint8_t* target, int width,
-                                   StoreInstructions stores) {
-    prewittRowPlain(above, row, below, target, width, stores);
-}
-
 // Both operators from the four differences of opposite samples around the centre, with
 // a = above, r = row, b = below and - or + for the left or right column:
 //   P = b+ - a-,  Q = b- - a+,  D = b0 - a0,  E = r+ - r-
@@ -123,64 +111,47 @@ LUMIVEX_AVX2_INLINE void edgeRowAvx2(const std::uint8_t* above, const std::uint8
                      EdgeVector<kSobel>{above, row, below});
 }
 
-LUMIVEX_AVX2 void sobelRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
-                               const std::uint8_t* below, std::uint8_t* target, int width,
-                               StoreInstructions stores) {
-    if (width < kAvx2Width) {
-        sobelRowPlain(above, row, below, target, width, stores);
-        return;
-    }
-    edgeRowAvx2<true>(above, row, below, target, width);
-}
+#endif
 
-LUMIVEX_AVX2 void prewittRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
-                                 const std::uint8_t* below, std::uint8_t* target, int width,
-                                 StoreInstructions stores) {
-    if (width < kAvx2Width) {
-        prewittRowPlain(above, row, below, target, width, stores);
-        return;
-    }
-    edgeRowAvx2<false>(above, row, below, target, width);
-}
-
-// The AVX-512 kernels need a row of one vector at least; the plain ones take narrower rows.
+// The AVX2 kernels need a row of one vector at least; the plain ones take narrower rows.
 template <bool kSobel>
-LUMIVEX_KERNEL_INLINE void edgeRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
+struct EdgeRowKernel LUMIVEX_X86_BASE(wide::InteriorRowVectors<EdgeRowKernel<kSobel>>) {
+    LUMIVEX_KERNEL_INLINE static void plain(const std::uint8_t* above, const std::uint8_t* row,
+                                            const std::uint8_t* below, std::uint8_t* target,
+                                            int width, StoreInstructions stores) {
+        if constexpr (kSobel) {
+            sobelRowPlain(above, row, below, target, width, stores);
+        } else {
+            prewittRowPlain(above, row, below, target, width, stores);
+        }
+    }
+
+#if LUMIVEX_X86_KERNELS
+    LUMIVEX_AVX2_INLINE static void avx2(const std::uint8_t* above, const std::uint8_t* row,
                                          const std::uint8_t* below, std::uint8_t* target, int width,
                                          StoreInstructions stores) {
-    if (width >= wide::kInteriorVectorWidth<64>) {
-        wide::edgeRow<64, kSobel>(above, row, below, target, width);
-    } else if constexpr (kSobel) {
-        sobelRowPlain(above, row, below, target, width, stores);
-    } else {
-        prewittRowPlain(above, row, below, target, width, stores);
+        if (width < kAvx2Width) {
+            plain(above, row, below, target, width, stores);
+            return;
+        }
+        edgeRowAvx2<kSobel>(above, row, below, target, width);
     }
-}
 
-LUMIVEX_AVX512 void sobelRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
-                                   const std::uint8_t* below, std::uint8_t* target, int width,
-                                   StoreInstructions stores) {
-    edgeRowAvx512<true>(above, row, below, target, width, stores);
-}
-
-LUMIVEX_AVX512 void prewittRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
-                                     const std::uint8_t* below, std::uint8_t* target, int width,
-                                     StoreInstructions stores) {
-    edgeRowAvx512<false>(above, row, below, target, width, stores);
-}
-
+    template <std::size_t N>
+    static constexpr auto wideRow = wide::edgeRow<N, kSobel>;
 #endif
+};
 
 }  // namespace
 
 void sobelRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
               std::uint8_t* target, int width, StoreInstructions stores) {
-    LUMIVEX_DISPATCH_AVX512(sobelRow, above, row, below, target, width, stores);
+    runKernel<EdgeRowKernel<true>>(above, row, below, target, width, stores);
 }
 
 void prewittRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                 std::uint8_t* target, int width, StoreInstructions stores) {
-    LUMIVEX_DISPATCH_AVX512(prewittRow, above, row, below, target, width, stores);
+    runKernel<EdgeRowKernel<false>>(above, row, below, target, width, stores);
 }
 
 }  // namespace lumivex

@@ -56,99 +56,71 @@ void fillWindow(MedianWindow& window, const std::uint8_t* above, const std::uint
     }
 }
 
-// The median of a 3 x 3 window is the median of three: the largest column minimum, the median
-// of the column medians and the smallest column maximum. Each column is sorted once and serves
-// the three windows that contain it.
-LUMIVEX_KERNEL_INLINE void medianRowPlain(const std::uint8_t* above, const std::uint8_t* row,
-                                          const std::uint8_t* below, std::uint8_t* target,
-                                          int width, StoreInstructions) {
-    const std::size_t end = pixelBytes(width - 1);
-    std::uint8_t low[kChunkBytes + 6];
-    std::uint8_t middle[kChunkBytes + 6];
-    std::uint8_t high[kChunkBytes + 6];
-    for (std::size_t start = Image::kBytesPerPixel; start < end; start += kChunkBytes) {
-        const std::size_t count = std::min(kChunkBytes, end - start);
-        const std::size_t first = start - 3;
-        for (std::size_t j = 0; j < count + 6; ++j) {
-            const std::uint8_t a = above[first + j];
-            const std::uint8_t b = row[first + j];
-            const std::uint8_t c = below[first + j];
-            low[j] = min2(min2(a, b), c);
-            middle[j] = median3(a, b, c);
-            high[j] = max2(max2(a, b), c);
-        }
-        for (std::size_t j = 0; j < count; ++j) {
-            const std::uint8_t lows = max2(max2(low[j], low[j + 3]), low[j + 6]);
-            const std::uint8_t middles = median3(middle[j], middle[j + 3], middle[j + 6]);
-            const std::uint8_t highs = min2(min2(high[j], high[j + 3]), high[j + 6]);
-            target[start + j] = median3(lows, middles, highs);
+struct MedianRowKernel LUMIVEX_X86_BASE(wide::InteriorRowVectors<MedianRowKernel>) {
+    // The median of a 3 x 3 window is the median of three: the largest column minimum, the
+    // median of the column medians and the smallest column maximum. Each column is sorted once
+    // and serves the three windows that contain it.
+    LUMIVEX_KERNEL_INLINE static void plain(const std::uint8_t* above, const std::uint8_t* row,
+                                            const std::uint8_t* below, std::uint8_t* target,
+                                            int width, StoreInstructions) {
+        const std::size_t end = pixelBytes(width - 1);
+        std::uint8_t low[kChunkBytes + 6];
+        std::uint8_t middle[kChunkBytes + 6];
+        std::uint8_t high[kChunkBytes + 6];
+        for (std::size_t start = Image::kBytesPerPixel; start < end; start += kChunkBytes) {
+            const std::size_t count = std::min(kChunkBytes, end - start);
+            const std::size_t first = start - 3;
+            for (std::size_t j = 0; j < count + 6; ++j) {
+                const std::uint8_t a = above[first + j];
+                const std::uint8_t b = row[first + j];
+                const std::uint8_t c = below[first + j];
+                low[j] = min2(min2(a, b), c);
+                middle[j] = median3(a, b, c);
+                high[j] = max2(max2(a, b), c);
+            }
+            for (std::size_t j = 0; j < count; ++j) {
+                const std::uint8_t lows = max2(max2(low[j], low[j + 3]), low[j + 6]);
+                const std::uint8_t middles = median3(middle[j], middle[j + 3], middle[j + 6]);
+                const std::uint8_t highs = min2(min2(high[j], high[j + 3]), high[j + 6]);
+                target[start + j] = median3(lows, middles, highs);
+            }
         }
     }
-}
 
 #if LUMIVEX_X86_KERNELS
-
-LUMIVEX_SSSE3 void medianRowSsse3(const std::uint8_t* above, const std::uint8_t* row,
-                                  const std::uint8_t* below, std::uint8_t* target, int width,
-                                  StoreInstructions stores) {
-    medianRowPlain(above, row, below, target, width, stores);
-}
-
-// The vector kernels need a row of one vector at least; the plain one takes narrower rows.
-template <std::size_t N>
-LUMIVEX_KERNEL_INLINE void medianRowVectors(const std::uint8_t* above, const std::uint8_t* row,
-                                            const std::uint8_t* below, std::uint8_t* target,
-                                            int width, StoreInstructions stores) {
-    if (width < wide::kInteriorVectorWidth<N>) {
-        medianRowPlain(above, row, below, target, width, stores);
-        return;
-    }
-    wide::medianRow<N>(above, row, below, target, width);
-}
-
-template <std::size_t N>
-LUMIVEX_KERNEL_INLINE void medianRowPairVectors(const MedianRows::Rows& rows, std::uint8_t* target,
-                                                std::uint8_t* targetBelow, int width,
-                                                StoreInstructions stores) {
-    if (width < wide::kInteriorVectorWidth<N>) {
-        medianRowPlain(rows.above, rows.row, rows.below, target, width, stores);
-        medianRowPlain(rows.row, rows.below, rows.belowNext, targetBelow, width, stores);
-        return;
-    }
-    wide::medianRowPair<N>(rows, target, targetBelow, width);
-}
-
-LUMIVEX_AVX2 void medianRowAvx2(const std::uint8_t* above, const std::uint8_t* row,
-                                const std::uint8_t* below, std::uint8_t* target, int width,
-                                StoreInstructions stores) {
-    medianRowVectors<32>(above, row, below, target, width, stores);
-}
-
-LUMIVEX_AVX2 void medianRowPairAvx2(const MedianRows::Rows& rows, std::uint8_t* target,
-                                    std::uint8_t* targetBelow, int width,
-                                    StoreInstructions stores) {
-    medianRowPairVectors<32>(rows, target, targetBelow, width, stores);
-}
-
-LUMIVEX_AVX512 void medianRowAvx512(const std::uint8_t* above, const std::uint8_t* row,
-                                    const std::uint8_t* below, std::uint8_t* target, int width,
-                                    StoreInstructions stores) {
-    medianRowVectors<64>(above, row, below, target, width, stores);
-}
-
-LUMIVEX_AVX512 void medianRowPairAvx512(const MedianRows::Rows& rows, std::uint8_t* target,
-                                        std::uint8_t* targetBelow, int width,
-                                        StoreInstructions stores) {
-    medianRowPairVectors<64>(rows, target, targetBelow, width, stores);
-}
-
+    template <std::size_t N>
+    static constexpr auto wideRow = wide::medianRow<N>;
 #endif
+};
+
+// Two rows at once where vectors run; the plain variant filters them one after the other.
+struct MedianRowPairKernel {
+    LUMIVEX_KERNEL_INLINE static void plain(const MedianRows::Rows& rows, std::uint8_t* target,
+                                            std::uint8_t* targetBelow, int width,
+                                            StoreInstructions stores) {
+        MedianRowKernel::plain(rows.above, rows.row, rows.below, target, width, stores);
+        MedianRowKernel::plain(rows.row, rows.below, rows.belowNext, targetBelow, width, stores);
+    }
+
+#if LUMIVEX_X86_KERNELS
+    template <std::size_t N>
+    LUMIVEX_KERNEL_INLINE static void vectors(const MedianRows::Rows& rows, std::uint8_t* target,
+                                              std::uint8_t* targetBelow, int width,
+                                              StoreInstructions stores) {
+        if (width < wide::kInteriorVectorWidth<N>) {
+            plain(rows, target, targetBelow, width, stores);
+            return;
+        }
+        wide::medianRowPair<N>(rows, target, targetBelow, width);
+    }
+#endif
+};
 
 }  // namespace
 
 void medianRow(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                std::uint8_t* target, int width, StoreInstructions stores) {
-    LUMIVEX_DISPATCH_AVX512(medianRow, above, row, below, target, width, stores);
+    runKernel<MedianRowKernel>(above, row, below, target, width, stores);
 }
 
 void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
@@ -159,19 +131,7 @@ void MedianRows::operator()(const std::uint8_t* above, const std::uint8_t* row,
 
 void MedianRows::pair(const Rows& rows, std::uint8_t* target, std::uint8_t* targetBelow, int width,
                       StoreInstructions stores) const {
-#if LUMIVEX_X86_KERNELS
-    switch (kernelInstructionSet()) {
-        case InstructionSet::Avx512:
-            return medianRowPairAvx512(rows, target, targetBelow, width, stores);
-        case InstructionSet::Avx2:
-            return medianRowPairAvx2(rows, target, targetBelow, width, stores);
-        case InstructionSet::Ssse3:
-        case InstructionSet::Baseline:
-            break;
-    }
-#endif
-    medianRow(rows.above, rows.row, rows.below, target, width, stores);
-    medianRow(rows.row, rows.below, rows.belowNext, targetBelow, width, stores);
+    runKernel<MedianRowPairKernel>(rows, target, targetBelow, width, stores);
 }
 
 void medianRowBySelectionSort(const std::uint8_t* above, const std::uint8_t* row,

@@ -50,20 +50,10 @@ LUMIVEX_KERNEL_INLINE void morphRowPlain(const MorphRow& m, std::uint8_t* target
 
 #if LUMIVEX_X86_KERNELS
 
-LUMIVEX_SSSE3 void classifySsse3(const std::uint8_t* row, std::uint8_t* white, std::uint8_t* black,
-                                 int width) {
-    classifyPlain(row, white, black, width);
-}
-
-LUMIVEX_SSSE3 void morphRowSsse3(const MorphRow& m, std::uint8_t* target, int width,
-                                 StoreInstructions stores) {
-    morphRowPlain(m, target, width, stores);
-}
-
 // 32 pixels at a time, each spread to a double word of blue, green, red and a fourth byte
 // that is 0 for the black test and 255 for the white one.
-LUMIVEX_AVX2 void classifyAvx2(const std::uint8_t* row, std::uint8_t* white, std::uint8_t* black,
-                               int width) {
+LUMIVEX_AVX2_INLINE void classifyAvx2(const std::uint8_t* row, std::uint8_t* white,
+                                      std::uint8_t* black, int width) {
     if (width < 32) {
         classifyPlain(row, white, black, width);
         return;
@@ -93,8 +83,8 @@ LUMIVEX_AVX2 void classifyAvx2(const std::uint8_t* row, std::uint8_t* white, std
 
 // The same rule on 32 pixels at a time, whose changing mask is spread to their bytes. Pixels 0
 // and W - 1 of the row are written too, with their source bytes.
-LUMIVEX_AVX2 void morphRowAvx2(const MorphRow& m, std::uint8_t* target, int width,
-                               StoreInstructions stores) {
+LUMIVEX_AVX2_INLINE void morphRowAvx2(const MorphRow& m, std::uint8_t* target, int width,
+                                      StoreInstructions stores) {
     if (width < 32) {
         morphRowPlain(m, target, width, stores);
         return;
@@ -132,11 +122,13 @@ LUMIVEX_AVX2 void morphRowAvx2(const MorphRow& m, std::uint8_t* target, int widt
 #endif
 
 void classify(const std::uint8_t* row, std::uint8_t* white, std::uint8_t* black, int width) {
-    LUMIVEX_DISPATCH(classify, row, white, black, width);
+    runKernel<KernelBodies<classifyPlain, LUMIVEX_X86_BODY(classifyAvx2)>>(row, white, black,
+                                                                           width);
 }
 
 void morphRow(const MorphRow& m, std::uint8_t* target, int width, StoreInstructions stores) {
-    LUMIVEX_DISPATCH(morphRow, m, target, width, stores);
+    runKernel<KernelBodies<morphRowPlain, LUMIVEX_X86_BODY(morphRowAvx2)>>(m, target, width,
+                                                                           stores);
 }
 
 }  // namespace

@@ -106,21 +106,6 @@ LUMIVEX_KERNEL_INLINE void invertRowPlain(const std::uint8_t* source, std::uint8
 
 #if LUMIVEX_X86_KERNELS
 
-LUMIVEX_SSSE3 void grayRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                StoreInstructions stores) {
-    grayRowPlain(source, target, width, stores);
-}
-
-LUMIVEX_SSSE3 void thresholdRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                     int threshold, StoreInstructions stores) {
-    thresholdRowPlain(source, target, width, threshold, stores);
-}
-
-LUMIVEX_SSSE3 void invertRowSsse3(const std::uint8_t* source, std::uint8_t* target, int width,
-                                  StoreInstructions stores) {
-    invertRowPlain(source, target, width, stores);
-}
-
 // 30R + 59G + 11B of 32 pixels as 16-bit lanes, in two vectors that pack (packus or packs,
 // first then second) into the pixels' order: one multiply-add weighs blue, green, red, 0 by 11,
 // 59, 30, 0 into two words, and adding the pairs makes the sums.
@@ -250,8 +235,8 @@ LUMIVEX_AVX2_INLINE void settleHalfway(const std::uint8_t* source, GrayRun& run,
     }
 }
 
-LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                              StoreInstructions stores) {
+LUMIVEX_AVX2_INLINE void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
+                                     StoreInstructions stores) {
     if (width < 32) {
         grayRowPlain(source, target, width, stores);
         return;
@@ -294,8 +279,8 @@ LUMIVEX_AVX2 void grayRowAvx2(const std::uint8_t* source, std::uint8_t* target, 
     }
 }
 
-LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                                   int threshold, StoreInstructions stores) {
+LUMIVEX_AVX2_INLINE void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* target,
+                                          int width, int threshold, StoreInstructions stores) {
     if (width < 32) {
         thresholdRowPlain(source, target, width, threshold, stores);
         return;
@@ -318,8 +303,8 @@ LUMIVEX_AVX2 void thresholdRowAvx2(const std::uint8_t* source, std::uint8_t* tar
     });
 }
 
-LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
-                                StoreInstructions stores) {
+LUMIVEX_AVX2_INLINE void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target, int width,
+                                       StoreInstructions stores) {
     const std::size_t bytes = pixelBytes(width);
     if (bytes < 32) {
         invertRowPlain(source, target, width, stores);
@@ -336,17 +321,21 @@ LUMIVEX_AVX2 void invertRowAvx2(const std::uint8_t* source, std::uint8_t* target
 
 void grayRow(const std::uint8_t* source, std::uint8_t* target, int width,
              StoreInstructions stores) {
-    LUMIVEX_GRAY_DISPATCH(grayRow, source, target, width, stores);
+    runKernel<KernelBodies<grayRowPlain, LUMIVEX_X86_BODY(grayRowAvx2),
+                           LUMIVEX_GRAY_BODY(grayRowAvx512)>>(source, target, width, stores);
 }
 
 void thresholdRow(const std::uint8_t* source, std::uint8_t* target, int width, int threshold,
                   StoreInstructions stores) {
-    LUMIVEX_GRAY_DISPATCH(thresholdRow, source, target, width, threshold, stores);
+    runKernel<KernelBodies<thresholdRowPlain, LUMIVEX_X86_BODY(thresholdRowAvx2),
+                           LUMIVEX_GRAY_BODY(thresholdRowAvx512)>>(source, target, width, threshold,
+                                                                   stores);
 }
 
 void invertRow(const std::uint8_t* source, std::uint8_t* target, int width,
                StoreInstructions stores) {
-    LUMIVEX_DISPATCH(invertRow, source, target, width, stores);
+    runKernel<KernelBodies<invertRowPlain, LUMIVEX_X86_BODY(invertRowAvx2)>>(source, target, width,
+                                                                             stores);
 }
 
 }  // namespace lumivex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "core/instruction_set.h"
 
 // Row kernels come in one variant per instruction set, and each call runs the variant of
@@ -32,38 +34,108 @@
 #define LUMIVEX_AVX512 __attribute__((target(LUMIVEX_AVX512_TARGET)))
 #define LUMIVEX_AVX512_INLINE inline __attribute__((always_inline, target(LUMIVEX_AVX512_TARGET)))
 #define LUMIVEX_AVX512_LAMBDA __attribute__((always_inline, target(LUMIVEX_AVX512_TARGET)))
+// An x86 body of KernelBodies, or an x86 base of a kernel, which builds without x86 kernels
+// have not.
+#define LUMIVEX_X86_BODY(body) body
+#define LUMIVEX_X86_BASE(base) : base
 #else
 #define LUMIVEX_X86_KERNELS 0
+#define LUMIVEX_X86_BODY(body) nullptr
+#define LUMIVEX_X86_BASE(base)
 #endif
 
-// The body of a kernel `name`: calls nameAvx2, nameSsse3 or namePlain with the arguments,
-// whichever the instruction set in use asks for. A kernel without an AVX-512 variant runs its
-// AVX2 one on an AVX-512 processor; one with nameAvx512 uses LUMIVEX_DISPATCH_AVX512.
+// A kernel is a struct of static, LUMIVEX_KERNEL_INLINE bodies, each written once:
+//   plain(...)                    the rule in plain C++, for every set (and for narrow rows);
+//   avx2(...), avx512(...)        optional, intrinsics for one set;
+//   template <N> vectors(...)     optional, core/wide_vectors.h code for N-byte vectors;
+// or KernelBodies of separate functions. runKernel<Kernel>(arguments...) runs the variant of
+// kernelInstructionSet(): plain on the baseline; plain again compiled for SSSE3; avx2 or else
+// vectors<32> or else plain compiled for AVX2; avx512 or else vectors<64> compiled for
+// AVX-512, and a kernel with neither runs its AVX2 variant there.
+
+namespace lumivex {
+
+// A kernel of separate functions: the plain body, and the AVX2 and AVX-512 ones where it has
+// them (nullptr where it has none).
+template <auto kPlain, auto kAvx2 = nullptr, auto kAvx512 = nullptr>
+struct KernelBodies {
+    static constexpr auto plain = kPlain;
+    static constexpr auto avx2 = kAvx2;
+    static constexpr auto avx512 = kAvx512;
+};
+
+namespace kernel_variants {
+
+// The parameters of a kernel are those of its plain body.
+template <class Kernel>
+using Signature = std::remove_pointer_t<std::remove_cv_t<decltype(Kernel::plain)>>;
+
+template <class Kernel, class Function>
+struct Variants;
+
 #if LUMIVEX_X86_KERNELS
-#define LUMIVEX_DISPATCH(name, ...)               \
-    switch (::lumivex::kernelInstructionSet()) {  \
-        case ::lumivex::InstructionSet::Avx512:   \
-        case ::lumivex::InstructionSet::Avx2:     \
-            return name##Avx2(__VA_ARGS__);       \
-        case ::lumivex::InstructionSet::Ssse3:    \
-            return name##Ssse3(__VA_ARGS__);      \
-        case ::lumivex::InstructionSet::Baseline: \
-            break;                                \
-    }                                             \
-    return name##Plain(__VA_ARGS__)
-#define LUMIVEX_DISPATCH_AVX512(name, ...)        \
-    switch (::lumivex::kernelInstructionSet()) {  \
-        case ::lumivex::InstructionSet::Avx512:   \
-            return name##Avx512(__VA_ARGS__);     \
-        case ::lumivex::InstructionSet::Avx2:     \
-            return name##Avx2(__VA_ARGS__);       \
-        case ::lumivex::InstructionSet::Ssse3:    \
-            return name##Ssse3(__VA_ARGS__);      \
-        case ::lumivex::InstructionSet::Baseline: \
-            break;                                \
-    }                                             \
-    return name##Plain(__VA_ARGS__)
+
+// One clone of the kernel a set, each compiled for its set, with the bodies inlined into it.
+template <class Kernel, class... Parameters>
+struct Variants<Kernel, void(Parameters...)> {
+    static constexpr bool kOwnAvx512 = requires(Parameters... arguments) {
+        Kernel::avx512(arguments...);
+    }
+    || requires(Parameters... arguments) { Kernel::template vectors<64>(arguments...); };
+
+    LUMIVEX_SSSE3 static void ssse3(Parameters... arguments) { Kernel::plain(arguments...); }
+
+    LUMIVEX_AVX2 static void avx2(Parameters... arguments) {
+        if constexpr (requires { Kernel::avx2(arguments...); }) {
+            Kernel::avx2(arguments...);
+        } else if constexpr (requires { Kernel::template vectors<32>(arguments...); }) {
+            Kernel::template vectors<32>(arguments...);
+        } else {
+            Kernel::plain(arguments...);
+        }
+    }
+
+    LUMIVEX_AVX512 static void avx512(Parameters... arguments) {
+        if constexpr (requires { Kernel::avx512(arguments...); }) {
+            Kernel::avx512(arguments...);
+        } else {
+            Kernel::template vectors<64>(arguments...);
+        }
+    }
+
+    static void run(Parameters... arguments) {
+        switch (kernelInstructionSet()) {
+            case InstructionSet::Avx512:
+                if constexpr (kOwnAvx512) {
+                    return avx512(arguments...);
+                }
+                [[fallthrough]];
+            case InstructionSet::Avx2:
+                return avx2(arguments...);
+            case InstructionSet::Ssse3:
+                return ssse3(arguments...);
+            case InstructionSet::Baseline:
+                break;
+        }
+        Kernel::plain(arguments...);
+    }
+};
+
 #else
-#define LUMIVEX_DISPATCH(name, ...) return name##Plain(__VA_ARGS__)
-#define LUMIVEX_DISPATCH_AVX512(name, ...) return name##Plain(__VA_ARGS__)
+
+template <class Kernel, class... Parameters>
+struct Variants<Kernel, void(Parameters...)> {
+    static void run(Parameters... arguments) { Kernel::plain(arguments...); }
+};
+
 #endif
+
+}  // namespace kernel_variants
+
+template <class Kernel, class... Arguments>
+LUMIVEX_KERNEL_INLINE void runKernel(Arguments&&... arguments) {
+    kernel_variants::Variants<Kernel, kernel_variants::Signature<Kernel>>::run(
+        static_cast<Arguments&&>(arguments)...);
+}
+
+}  // namespace lumivex

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/store_instructions.h"
 #include "core/vector_clones.h"
 
 #if LUMIVEX_X86_KERNELS
@@ -84,6 +85,22 @@ LUMIVEX_KERNEL_INLINE void forEachVector(std::size_t begin, std::size_t end, con
         write(end - N);
     }
 }
+
+// The vectors<N> body of a 3 x 3 row kernel whose N-byte code, Kernel::wideRow<N>, needs a row
+// whose interior holds one vector: narrower rows take Kernel::plain.
+template <class Kernel>
+struct InteriorRowVectors {
+    template <std::size_t N>
+    LUMIVEX_KERNEL_INLINE static void vectors(const std::uint8_t* above, const std::uint8_t* row,
+                                              const std::uint8_t* below, std::uint8_t* target,
+                                              int width, StoreInstructions stores) {
+        if (width < kInteriorVectorWidth<N>) {
+            Kernel::plain(above, row, below, target, width, stores);
+            return;
+        }
+        Kernel::template wideRow<N>(above, row, below, target, width);
+    }
+};
 
 }  // namespace lumivex::wide
 

@@ -66,20 +66,9 @@ LUMIVEX_KERNEL_INLINE void columnSumsPlain(const Image& image, int top, int coun
     }
 }
 
-#if LUMIVEX_X86_KERNELS
-LUMIVEX_SSSE3 void columnSumsSsse3(const Image& image, int top, int count, std::uint16_t* sums) {
-    columnSumsPlain(image, top, count, sums);
-}
-
-LUMIVEX_AVX2 void columnSumsAvx2(const Image& image, int top, int count, std::uint16_t* sums) {
-    columnSumsPlain(image, top, count, sums);
-}
-#endif
-
 void columnSums(const Image& image, int top, int count, std::uint16_t* sums) {
-    LUMIVEX_DISPATCH(columnSums, image, top, count, sums);
+    runKernel<KernelBodies<columnSumsPlain>>(image, top, count, sums);
 }
-
 // One row of the reduced picture from the column sums of its band of `rows` rows, in blocks of
 // Block pixels; a last block narrower than that averages the pixels it has.
 template <int Block>

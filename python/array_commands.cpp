@@ -2,13 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "core/command_table.h"
 #include "core/cycle.h"
-#include "core/edges.h"
 #include "core/gray_histogram.h"
-#include "core/median.h"
-#include "core/morphology.h"
-#include "core/point_ops.h"
 #include "core/store_instructions.h"
 
 namespace lumivex::python {
@@ -104,31 +102,15 @@ void neighbourhoodRows(const PixelLayout& layout, SourceRows& source, TargetRows
 
 void runCommand(Command command, int threshold, const PixelLayout& source, ChannelOrder order,
                 const PixelLayout& target) {
-    const bool byOrder = command == Command::Gray || command == Command::Threshold;
-    SourceRows in(source, byOrder && order == ChannelOrder::Rgb);
+    SourceRows in(source, readsChannelOrder(command) && order == ChannelOrder::Rgb);
     TargetRows out(target);
-    switch (command) {
-        case Command::Gray:
-            return pointRows(source, in, out, grayRow);
-        case Command::Threshold:
-            return pointRows(source, in, out,
-                             [threshold](const std::uint8_t* row, std::uint8_t* result, int width,
-                                         StoreInstructions stores) {
-                                 thresholdRow(row, result, width, threshold, stores);
-                             });
-        case Command::Invert:
-            return pointRows(source, in, out, invertRow);
-        case Command::Median:
-            return neighbourhoodRows(source, in, out, MedianRows{});
-        case Command::Dilate:
-            return neighbourhoodRows(source, in, out, Morphology(Morphology::Kind::Dilate));
-        case Command::Erode:
-            return neighbourhoodRows(source, in, out, Morphology(Morphology::Kind::Erode));
-        case Command::Sobel:
-            return neighbourhoodRows(source, in, out, sobelRow);
-        case Command::Prewitt:
-            return neighbourhoodRows(source, in, out, prewittRow);
-    }
+    withRowRule(command, threshold, [&](auto kind, auto rule) {
+        if constexpr (kind == CommandKind::Point) {
+            pointRows(source, in, out, std::move(rule));
+        } else {
+            neighbourhoodRows(source, in, out, std::move(rule));
+        }
+    });
 }
 
 std::optional<int> otsuOf(const PixelLayout& source, ChannelOrder order) {

@@ -282,6 +282,17 @@ PYBIND11_MODULE(_lumivex, module) {
         }
         return runOn(*command, t, img, channels, out);
     });
+    // The commands' names in the table's order, and those of the 3 x 3 ones, for lumivex.dask.
+    py::list commands;
+    py::list neighbourhood;
+    for (Command command : allCommands()) {
+        commands.append(std::string(commandName(command)));
+        if (isNeighbourhood(command)) {
+            neighbourhood.append(std::string(commandName(command)));
+        }
+    }
+    module.attr("commands") = py::tuple(commands);
+    module.attr("neighbourhood_commands") = py::tuple(neighbourhood);
     module.def("otsu", &otsu);
     module.def("read", &readPicture);
     module.def("write", &writeArray);

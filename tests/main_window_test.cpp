@@ -17,7 +17,9 @@
 #include <QTest>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/VistrelMainUnit.h"
@@ -123,6 +125,7 @@ class MainWindowTest : public QObject {
     void beforeAnyImageNothingIsDrawn();
     void menuItemsRunTheirCommandsOnTheSource_data();
     void menuItemsRunTheirCommandsOnTheSource();
+    void everyCommandHasOneMenuItemAndEveryItemAKnownCommand();
     void transferFeedsTheResultBackAndRecallRestoresTheOpenedImage();
     void viewsScrollOnlyImagesLargerThanThemselves_data();
     void viewsScrollOnlyImagesLargerThanThemselves();
@@ -426,6 +429,23 @@ void MainWindowTest::menuItemsRunTheirCommandsOnTheSource() {
     QVERIFY(shownBy(child("PaintBox2")) == expected);
     QVERIFY(shownBy(child("PaintBox1")) == source);
     QCOMPARE(form_->DoubleBuffered, doubleBuffered);
+}
+
+// The form names each item's command: a command of the table without an item, or an item whose
+// name the table does not know, would be a menu that cannot run it.
+void MainWindowTest::everyCommandHasOneMenuItemAndEveryItemAKnownCommand() {
+    std::map<std::string, int> items;
+    for (const QAction* action : form_->findChildren<QAction*>()) {
+        const QString name = action->property("command").toString();
+        if (!name.isEmpty()) {
+            QVERIFY2(lumivex::commandFromName(name.toStdString()).has_value(),
+                     qPrintable(action->objectName()));
+            ++items[name.toStdString()];
+        }
+    }
+    for (Command command : lumivex::allCommands()) {
+        QCOMPARE(items[std::string(lumivex::commandName(command))], 1);
+    }
 }
 
 void MainWindowTest::transferFeedsTheResultBackAndRecallRestoresTheOpenedImage() {

@@ -18,26 +18,15 @@ import numpy as np
 import lumivex
 from lumivex import _lumivex
 
-_OPERATIONS = {
-    "gray": lumivex.gray,
-    "threshold": lumivex.threshold,
-    "invert": lumivex.invert,
-    "median": lumivex.median,
-    "dilate": lumivex.dilate,
-    "erode": lumivex.erode,
-    "sobel": lumivex.sobel,
-    "prewitt": lumivex.prewitt,
-}
-_NEIGHBOURHOOD = {"median", "dilate", "erode", "sobel", "prewitt"}
+_OPERATIONS = {name: getattr(lumivex, name) for name in _lumivex.commands}
+_NEIGHBOURHOOD = set(_lumivex.neighbourhood_commands)
+_OPERATION_LIST = ", ".join(_lumivex.commands[:-1]) + " or " + _lumivex.commands[-1]
 
 
 def _operation_name(op):
     if isinstance(op, str):
         if op not in _OPERATIONS:
-            raise ValueError(
-                f'unknown operation "{op}": gray, threshold, invert, median, dilate, erode, '
-                "sobel or prewitt"
-            )
+            raise ValueError(f'unknown operation "{op}": {_OPERATION_LIST}')
         return op
     for name, function in _OPERATIONS.items():
         if op is function:
