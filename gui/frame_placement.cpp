@@ -29,32 +29,50 @@ class FramePlacement::ExtentsWatch : public QAbstractNativeEventFilter {
     ExtentsWatch(const ExtentsWatch&) = delete;
     ExtentsWatch& operator=(const ExtentsWatch&) = delete;
 
+    // The window manager maps the window only once it has framed it; until then, in this
+    // showing, a frame notice may still be the window manager letting go of the last showing,
+    // handled late. Each showing's frame is read from that map on, in the order of the notices.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (atom_ == XCB_ATOM_NONE || eventType != "xcb_generic_event_t") {
+        const WId window = owner_.window_.internalWinId();
+        if (atom_ == XCB_ATOM_NONE || eventType != "xcb_generic_event_t" || window == 0 ||
+            !owner_.awaitingReport_) {
             return false;
         }
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
-            return false;
-        }
-        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-        // A window manager also changes the extents when it lets go of a window that hides:
-        // such a report, handled late, would move the window's next showing.
-        const WId window = owner_.window_.internalWinId();
-        if (window == 0 || change->window != window || change->atom != atom_ ||
-            change->state != XCB_PROPERTY_NEW_VALUE || !owner_.window_.isVisible()) {
-            return false;
-        }
-        if (const std::optional<QMargins> frame = read(static_cast<xcb_window_t>(window))) {
-            // Qt handles the notice after this filter; the window is placed once it has.
-            QMetaObject::invokeMethod(
-                &owner_, [owner = &owner_, frame = *frame] { owner->reported(frame); },
-                Qt::QueuedConnection);
+        switch (event->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY:
+                if (static_cast<const xcb_map_notify_event_t*>(message)->window == window) {
+                    owner_.mapped_ = true;
+                    report(static_cast<xcb_window_t>(window));
+                }
+                break;
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+                if (owner_.mapped_ && change->window == window && change->atom == atom_ &&
+                    change->state == XCB_PROPERTY_NEW_VALUE) {
+                    report(static_cast<xcb_window_t>(window));
+                }
+                break;
+            }
+            default:
+                break;
         }
         return false;
     }
 
   private:
+    void report(xcb_window_t window) const {
+        if (const std::optional<QMargins> frame = read(window)) {
+            // Qt handles the notice after this filter; the window is placed once it has.
+            QMetaObject::invokeMethod(
+                &owner_,
+                [owner = &owner_, frame = *frame, showing = owner_.showing_] {
+                    owner->reported(showing, frame);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
     xcb_atom_t internAtom(const char* name) const {
         const xcb_intern_atom_cookie_t cookie =
             xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
@@ -103,12 +121,14 @@ void FramePlacement::placeNow() {
     const QRect inner = window_.geometry();
     placedWith_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
                            outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    ++showing_;
     awaitingReport_ = watch_ != nullptr;
+    mapped_ = false;
     place_(placedWith_);
 }
 
-void FramePlacement::reported(const QMargins& frame) {
-    if (!awaitingReport_) {
+void FramePlacement::reported(int showing, const QMargins& frame) {
+    if (!awaitingReport_ || showing != showing_) {
         return;
     }
     awaitingReport_ = false;

@@ -29,13 +29,15 @@ class FramePlacement : public QObject {
   private:
     class ExtentsWatch;
 
-    void reported(const QMargins& frame);
+    void reported(int showing, const QMargins& frame);
 
     QWidget& window_;
     Place place_;
     std::unique_ptr<ExtentsWatch> watch_;
     QMargins placedWith_;
+    int showing_ = 0;  // counts the calls of placeNow
     bool awaitingReport_ = false;
+    bool mapped_ = false;  // by the window manager, since placeNow
 };
 
 }  // namespace lumivex

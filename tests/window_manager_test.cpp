@@ -1,11 +1,14 @@
 // The windows under a real window manager (openbox in Xvfb, started by
 // window_manager_tests.sh): the frame it adds only after mapping, and what it shows again.
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QWindow>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -31,8 +34,14 @@ int scaled(int designPixels) {
     return qRound(designPixels * kScale);
 }
 
+// The window's outer frame as the window manager last reported it. QWidget::frameGeometry()
+// takes up a new frame only at the window's next move or resize.
+QRect outerOf(const QWidget& window) {
+    return window.windowHandle()->frameGeometry();
+}
+
 QMargins frameOf(const QWidget& window) {
-    const QRect outer = window.frameGeometry();
+    const QRect outer = outerOf(window);
     const QRect inner = window.geometry();
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom()};
@@ -68,6 +77,29 @@ bool viewShows(const QScrollArea& view, const Image& image) {
     return true;
 }
 
+// Stops the window manager for its lifetime: what the program asks of it meanwhile waits, as
+// it does when the window manager is slow on a busy machine.
+class HeldWindowManager {
+  public:
+    HeldWindowManager()
+        : pid_(static_cast<pid_t>(std::atoi(qgetenv("LUMIVEX_WINDOW_MANAGER_PID")))) {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGSTOP);
+        }
+    }
+    ~HeldWindowManager() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGCONT);
+        }
+    }
+    HeldWindowManager(const HeldWindowManager&) = delete;
+    HeldWindowManager& operator=(const HeldWindowManager&) = delete;
+    bool held() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_;
+};
+
 }  // namespace
 
 class WindowManagerTest : public QObject {
@@ -77,6 +109,7 @@ class WindowManagerTest : public QObject {
     void initTestCase();
     void mainWindowTakesItsDesignOuterSizeCentred();
     void dialogSitsAtTheSamePlaceAtEveryShowing();
+    void dialogShownAgainBeforeTheWindowManagerLetItGoSitsInPlace();
     void restoredWindowShowsTheBuffersAsTheyAreNow();
 };
 
@@ -95,7 +128,7 @@ void WindowManagerTest::mainWindowTakesItsDesignOuterSizeCentred() {
     expected.moveCenter(form.screen()->availableGeometry().center());
     // Until the window manager has framed it, the window alone is the whole frame geometry.
     QTRY_VERIFY_WITH_TIMEOUT(frameOf(form).top() > 0, kPatienceMs);
-    QTRY_COMPARE_WITH_TIMEOUT(form.frameGeometry(), expected, kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(outerOf(form), expected, kPatienceMs);
 }
 
 void WindowManagerTest::dialogSitsAtTheSamePlaceAtEveryShowing() {
@@ -107,12 +140,46 @@ void WindowManagerTest::dialogSitsAtTheSamePlaceAtEveryShowing() {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTRY_VERIFY_WITH_TIMEOUT(frameOf(dialog).top() > 0, kPatienceMs);
-        QRect expected({0, 0}, dialog.frameGeometry().size());
+        QRect expected({0, 0}, outerOf(dialog).size());
         expected.moveCenter(dialog.screen()->availableGeometry().center());
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.frameGeometry(), expected, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(outerOf(dialog), expected, kPatienceMs);
         dialog.hide();
         QTRY_VERIFY(!dialog.windowHandle()->isExposed());
     }
+}
+
+// A window manager clears the frame of a window it lets go. Handled only after the dialog is
+// shown again, before the window manager has framed it anew, that notice is no frame of the
+// new showing: the window manager is held meanwhile, and the notice is its own.
+void WindowManagerTest::dialogShownAgainBeforeTheWindowManagerLetItGoSitsInPlace() {
+    PictureFolder folder;
+    Session session(folder.path());
+    session.showMain();
+    TImageSelectForm& dialog = session.dialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(dialog).top() > 0, kPatienceMs);
+    QRect expected({0, 0}, outerOf(dialog).size());
+    expected.moveCenter(dialog.screen()->availableGeometry().center());
+    QTRY_COMPARE_WITH_TIMEOUT(outerOf(dialog), expected, kPatienceMs);
+    {
+        HeldWindowManager windowManager;
+        QVERIFY(windowManager.held());
+        dialog.hide();
+        dialog.show();
+        QCOMPARE(QProcess::execute(
+                     "xprop", {"-id", QString::number(dialog.winId()), "-f", "_NET_FRAME_EXTENTS",
+                               "32c", "-set", "_NET_FRAME_EXTENTS", "0,0,0,0"}),
+                 0);
+        QTest::qWait(200);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(dialog).top() > 0, kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(outerOf(dialog), expected, kPatienceMs);
+    // A move asked for on the wrong frame reaches the window manager after it framed the
+    // dialog again: the dialog sits there only a moment before.
+    QTest::qWait(500);
+    QCOMPARE(outerOf(dialog), expected);
+    dialog.hide();
 }
 
 // After a cancelled Open that loaded another picture, only the part of the left view that the

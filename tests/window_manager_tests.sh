@@ -18,6 +18,8 @@ x_session_start_xvfb
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 x_session_track $!
+# The test holds the window manager back to show a window again before it has let go.
+export LUMIVEX_WINDOW_MANAGER_PID=$!
 # An EWMH window manager announces itself on the root window once it manages the screen.
 wait_for "window manager" 15 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 
