@@ -16,12 +16,25 @@ x_session_start_xvfb
 
 # openbox with its own default settings, whatever the tester's are.
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-x_session_track $!
+# An EWMH window manager announces itself on the root window once it manages the screen. When
+# several X sessions start at once, openbox now and then fails to open a display that is
+# ready ("Failed to open the display") and exits: it is started again, up to three times.
+manages_screen() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+for attempt in 1 2 3; do
+    openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    wm=$!
+    x_session_track $wm
+    deadline=$((SECONDS + 15))
+    until manages_screen || ! kill -0 "$wm" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.05
+    done
+    manages_screen && break
+done
+manages_screen || fail "no window manager after three starts"
 # The test holds the window manager back to show a window again before it has let go.
-export LUMIVEX_WINDOW_MANAGER_PID=$!
-# An EWMH window manager announces itself on the root window once it manages the screen.
-wait_for "window manager" 15 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+export LUMIVEX_WINDOW_MANAGER_PID=$wm
 
 export QT_QPA_PLATFORM=xcb
 "$program" "$@"
