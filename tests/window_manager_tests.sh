@@ -31,8 +31,8 @@ for attempt in 1 2 3; do
         sleep 0.05
     done
     manages_screen && break
-    kill "$wm" 2>/dev/null
-    wait "$wm" 2>/dev/null
+    kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
 done
 manages_screen || fail "no window manager after three starts"
 # The test holds the window manager back to show a window again before it has let go.
