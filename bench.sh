@@ -8,10 +8,7 @@ set -euo pipefail
 LUMIVEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$LUMIVEX_ROOT/scripts/setup.sh"
 
-lumivex_install_packages "${LUMIVEX_BUILD_PACKAGES[@]}" "${LUMIVEX_LIB_PACKAGES[@]}" \
-    "${LUMIVEX_BENCH_PACKAGES[@]}"
-build_dir=$LUMIVEX_ROOT/build-bench
-lumivex_build "$build_dir" Release -DLUMIVEX_BENCH=ON -DLUMIVEX_TESTS=OFF
+lumivex_build_bench
 
 # The same processors every run, eight for the benchmarks on threads (the one-thread ones use
 # one of them), and the repetitions of all benchmarks interleaved, so that whatever else the

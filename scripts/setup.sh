@@ -47,3 +47,12 @@ lumivex_build() {
         -DLUMIVEX_WERROR="${LUMIVEX_WERROR:-OFF}" "$@" >/dev/null &&
         cmake --build "$dir" -j "$jobs"
 }
+
+# lumivex_build_bench: installs what the benchmarks need and builds them in build-bench (Release,
+# no tests); sets build_dir to it.
+lumivex_build_bench() {
+    lumivex_install_packages "${LUMIVEX_BUILD_PACKAGES[@]}" "${LUMIVEX_LIB_PACKAGES[@]}" \
+        "${LUMIVEX_BENCH_PACKAGES[@]}"
+    build_dir=$LUMIVEX_ROOT/build-bench
+    lumivex_build "$build_dir" Release -DLUMIVEX_BENCH=ON -DLUMIVEX_TESTS=OFF
+}
