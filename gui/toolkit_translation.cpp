@@ -14,13 +14,13 @@ namespace lumivex {
 namespace {
 
 // The file list's columns of size and date, which the toolkit writes by the system's locale,
-// written by the program's.
+// written by the program's; and the type of a folder, which the toolkit's translation lacks.
 class ProgramLocaleColumns : public QIdentityProxyModel {
   public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override {
-        enum { kSize = 1, kModified = 3 };
+        enum { kSize = 1, kType = 2, kModified = 3 };
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (role == Qt::DisplayRole && files != nullptr) {
             const QModelIndex source = mapToSource(index);
@@ -29,6 +29,9 @@ class ProgramLocaleColumns : public QIdentityProxyModel {
             }
             if (index.column() == kSize && !files->isDir(source)) {
                 return QLocale().formattedDataSize(files->size(source));
+            }
+            if (index.column() == kType && files->isDir(source)) {
+                return QStringLiteral("文件夹");
             }
         }
         return QIdentityProxyModel::data(index, role);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -85,6 +86,7 @@ void ToolkitTranslationTest::messageBoxesSpeakChinese() {
 void ToolkitTranslationTest::saveDialogShowsDatesAndTypesInChinese() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir("b"));
     QFile picture(folder.filePath("a.bmp"));
     QVERIFY(picture.open(QIODevice::WriteOnly));
     picture.write("BM");
@@ -103,28 +105,30 @@ void ToolkitTranslationTest::saveDialogShowsDatesAndTypesInChinese() {
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* files = dialog->findChild<QTreeView*>("treeView");
     QVERIFY(files != nullptr);
-    const auto row = [files] {
+    const auto row = [files](const QString& file) {
         const QAbstractItemModel* list = files->model();
         for (int at = 0; at < list->rowCount(files->rootIndex()); ++at) {
             const QModelIndex name = list->index(at, 0, files->rootIndex());
-            if (name.data().toString() == "a.bmp") {
+            if (name.data().toString() == file) {
                 return name;
             }
         }
         return QModelIndex();
     };
     QModelIndex name;
-    QTRY_VERIFY((name = row()).isValid());
-    const auto shown = [files, &name](int column) {
-        const QModelIndex cell = name.siblingAtColumn(column);
+    QModelIndex subfolder;
+    QTRY_VERIFY((name = row("a.bmp")).isValid() && (subfolder = row("b")).isValid());
+    const auto shown = [files](const QModelIndex& entry, int column) {
+        const QModelIndex cell = entry.siblingAtColumn(column);
         auto* delegate = qobject_cast<QStyledItemDelegate*>(files->itemDelegateForIndex(cell));
         return delegate->displayText(cell.data(), files->locale());
     };
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QCOMPARE(QLocale().name(), QString("zh_CN"));
-    QCOMPARE(shown(1), chinese.formattedDataSize(2));
-    QVERIFY2(!shown(2).contains("image", Qt::CaseInsensitive), qPrintable(shown(2)));
-    QCOMPARE(shown(3), chinese.toString(modified, QLocale::ShortFormat));
+    QCOMPARE(shown(name, 1), chinese.formattedDataSize(2));
+    QVERIFY2(!shown(name, 2).contains("image", Qt::CaseInsensitive), qPrintable(shown(name, 2)));
+    QCOMPARE(shown(name, 3), chinese.toString(modified, QLocale::ShortFormat));
+    QCOMPARE(shown(subfolder, 2), QString("文件夹"));
     dialog->hide();
 }
 
