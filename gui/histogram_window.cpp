@@ -41,6 +41,7 @@ HistogramWindow::HistogramWindow(QSlider* threshold, std::function<const Image&(
         auto* title = new QLabel(titles[view], this);
         plots_[view] = new HistogramPlot(view == 0, this);
         plots_[view]->setObjectName(names[view]);
+        plots_[view]->setAccessibleName(titles[view] + QStringLiteral("的灰度直方图"));
         statistics_[view] = new QLabel(this);
         statistics_[view]->setObjectName(names[view] + QStringLiteral("Statistics"));
         statistics_[view]->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -51,6 +52,7 @@ HistogramWindow::HistogramWindow(QSlider* threshold, std::function<const Image&(
     }
     plots_[0]->setMarker(threshold_->value());
     plots_[0]->setToolTip(QStringLiteral("单击、拖动或用方向键选择二值化阀值"));
+    plots_[0]->setAccessibleDescription(plots_[0]->toolTip());
     connect(plots_[0], &HistogramPlot::levelChosen, threshold_, &QSlider::setValue);
     connect(threshold_, &QSlider::valueChanged, plots_[0],
             [this](int value) { plots_[0]->setMarker(value); });
@@ -61,6 +63,8 @@ HistogramWindow::HistogramWindow(QSlider* threshold, std::function<const Image&(
     otsu_ = new QPushButton(QStringLiteral("自动阈值(&A)"), this);
     otsu_->setObjectName(QStringLiteral("AutoThreshold"));
     otsu_->setAutoDefault(false);
+    otsu_->setAccessibleDescription(
+        QStringLiteral("用 Otsu 法由待处理图像的直方图求阈值，设到阈值滑块上"));
     controls->addWidget(logarithmic_);
     controls->addStretch();
     controls->addWidget(otsu_);

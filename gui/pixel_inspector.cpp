@@ -142,6 +142,9 @@ PixelInspector::PixelInspector(std::function<const Image&(int view)> image, QWid
     layout->addWidget(where_);
     grid_ = new InspectorGrid([this](QPoint step) { movePinned(step); }, this);
     grid_->setObjectName(QStringLiteral("InspectorGrid"));
+    grid_->setAccessibleName(QStringLiteral("像素邻域"));
+    grid_->setAccessibleDescription(QStringLiteral(
+        "待处理图像和处理后图像在所查看位置周围的像素值；固定位置后可用方向键逐像素移动"));
     layout->addWidget(grid_);
 
     auto* controls = new QHBoxLayout;
@@ -158,6 +161,7 @@ PixelInspector::PixelInspector(std::function<const Image&(int view)> image, QWid
     copy_ = new QPushButton(QStringLiteral("复制(&C)"), this);
     copy_->setObjectName(QStringLiteral("CopyNeighbourhood"));
     copy_->setAutoDefault(false);
+    copy_->setAccessibleDescription(QStringLiteral("把两个邻域的像素值复制到剪贴板"));
     controls->addWidget(sizeLabel);
     controls->addWidget(sizes_);
     controls->addWidget(pin_);

@@ -1,11 +1,17 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStyledItemDelegate>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "app/VistrelMainUnit.h"
 #include "gui/application.h"
@@ -44,6 +50,7 @@ class ToolkitTranslationTest : public QObject {
     void initTestCase();
     void saveDialogSpeaksChinese();
     void messageBoxesSpeakChinese();
+    void saveDialogShowsDatesAndTypesInChinese();
 };
 
 void ToolkitTranslationTest::initTestCase() {
@@ -73,6 +80,56 @@ void ToolkitTranslationTest::messageBoxesSpeakChinese() {
     });
     lumivex::showNotice(nullptr, QStringLiteral("驱动设备没准备好"));
     QCOMPARE(texts, QStringList({"确定"}));
+}
+
+// The list's columns as the dialog's detail view shows them.
+void ToolkitTranslationTest::saveDialogShowsDatesAndTypesInChinese() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir("b"));
+    QFile picture(folder.filePath("a.bmp"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("BM");
+    picture.close();
+    const QDateTime modified(QDate(2026, 12, 21), QTime(6, 5));
+    QVERIFY(picture.open(QIODevice::ReadWrite));
+    QVERIFY(picture.setFileTime(modified, QFileDevice::FileModificationTime));
+    picture.close();
+
+    ClosingFlag.clear();
+    TVistrelForm form;
+    QFileDialog* dialog = form.SavePictureDialog1;
+    dialog->setDirectory(folder.path());
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* files = dialog->findChild<QTreeView*>("treeView");
+    QVERIFY(files != nullptr);
+    const auto row = [files](const QString& file) {
+        const QAbstractItemModel* list = files->model();
+        for (int at = 0; at < list->rowCount(files->rootIndex()); ++at) {
+            const QModelIndex name = list->index(at, 0, files->rootIndex());
+            if (name.data().toString() == file) {
+                return name;
+            }
+        }
+        return QModelIndex();
+    };
+    QModelIndex name;
+    QModelIndex subfolder;
+    QTRY_VERIFY((name = row("a.bmp")).isValid() && (subfolder = row("b")).isValid());
+    const auto shown = [files](const QModelIndex& entry, int column) {
+        const QModelIndex cell = entry.siblingAtColumn(column);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(files->itemDelegateForIndex(cell));
+        return delegate->displayText(cell.data(), files->locale());
+    };
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QCOMPARE(QLocale().name(), QString("zh_CN"));
+    QCOMPARE(shown(name, 1), chinese.formattedDataSize(2));
+    QVERIFY2(!shown(name, 2).contains("image", Qt::CaseInsensitive), qPrintable(shown(name, 2)));
+    QCOMPARE(shown(name, 3), chinese.toString(modified, QLocale::ShortFormat));
+    QCOMPARE(shown(subfolder, 2), QString("文件夹"));
+    dialog->hide();
 }
 
 int main(int argc, char* argv[]) {

@@ -20,6 +20,7 @@
 #include "codec/png_writer.h"
 #include "codec/tiff_writer.h"
 #include "gui/application.h"
+#include "gui/tool_window.h"
 #include "select/ImageFileSelect.h"
 #include "tests/select_modal_driver.h"
 #include "tests/select_picture_folder.h"
@@ -333,7 +334,23 @@ void HandedFilesTest::everyFocusableControlHasAnAccessibleName() {
         session_->control<QPushButton>("BitBtn2")->click();
     });
     session_->choose("OpenImage");
+    for (const char* tool : {"PixelViewer", "Histogram"}) {
+        session_->choose(tool);
+        for (lumivex::ToolWindow* window : session_->main().findChildren<lumivex::ToolWindow*>()) {
+            if (window->isVisible()) {
+                walk(*window);
+                window->close();
+            }
+        }
+    }
     QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
+
+    // The controls that show pictures say what they are for.
+    for (const char* name : {"InspectorGrid", "SourceHistogram"}) {
+        QAccessibleInterface* control =
+            QAccessible::queryAccessibleInterface(session_->control(name));
+        QVERIFY2(!control->text(QAccessible::Description).isEmpty(), name);
+    }
 
     // The slider is read out with its value, and labelled by the text above it.
     QAccessibleInterface* slider =

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -112,6 +113,7 @@ class ViewToolsTest : public QObject {
     void markerAndSliderMoveTogether();
     void otsuSetsTheSliderOrSaysWhyNot();
     void toolWindowsCloseWithEscapeAndComeBackInPlace();
+    void toolWindowsStayOnTheScreenWhenTheyGrow();
 
   private:
     template <typename T = QWidget>
@@ -522,6 +524,51 @@ void ViewToolsTest::toolWindowsCloseWithEscapeAndComeBackInPlace() {
         QCOMPARE(tool->size(), size);
         tool->close();
     }
+}
+
+void ViewToolsTest::toolWindowsStayOnTheScreenWhenTheyGrow() {
+    open(lumivex::testing::randomImage(40, 30, 6));
+    const QRect available = form_->screen()->availableGeometry();
+    // Wholly inside the screen, or, where it is wider or taller, at its left or top edge.
+    const auto onScreen = [&available](const QWidget* tool) {
+        const QRect frame = tool->frameGeometry();
+        return frame.left() >= available.left() && frame.top() >= available.top() &&
+               (frame.right() <= available.right() || frame.left() == available.left()) &&
+               (frame.bottom() <= available.bottom() || frame.top() == available.top());
+    };
+    trigger("Histogram");
+    QTRY_VERIFY(histogram()->isVisible());
+    QVERIFY(onScreen(histogram()));
+
+    lumivex::PixelInspector* tool = inspector();
+    auto* sizes = tool->findChild<QComboBox*>("NeighbourhoodSize");
+    // The window takes its new size from its layout, which waits for the events to be handled.
+    const auto choose = [tool, sizes](int n) {
+        sizes->setCurrentIndex(sizes->findData(n));
+        QCoreApplication::sendPostedEvents(tool, QEvent::LayoutRequest);
+    };
+    trigger("PixelViewer");
+    QTRY_VERIFY(tool->isVisible());
+    tool->pin({20, 15});
+    for (const int n : {5, 7, 3}) {
+        choose(n);
+        QVERIFY2(onScreen(tool), qPrintable(QString("at %1 x %1").arg(n)));
+    }
+
+    // Put in the lower right corner by the user, it moves only as far as it grows, and
+    // shrinking moves it not at all.
+    const QSize small = tool->frameGeometry().size();
+    const QPoint corner(available.right() + 1 - small.width(),
+                        available.bottom() + 1 - small.height());
+    tool->move(corner);
+    QTRY_COMPARE(tool->pos(), corner);
+    choose(7);
+    QVERIFY(onScreen(tool));
+    QCOMPARE(tool->frameGeometry().bottom(), available.bottom());
+    const QPoint grown = tool->pos();
+    choose(3);
+    QCOMPARE(tool->frameGeometry().size(), small);
+    QCOMPARE(tool->pos(), grown);
 }
 
 QTEST_MAIN(ViewToolsTest)
