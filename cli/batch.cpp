@@ -236,10 +236,9 @@ int runBatch(const CommandLine& line) {
     }
 
     Progress progress(jobs.size(), isatty(STDERR_FILENO) == 1);
-    // The bound of one picture leaves as much again for its result, as in the first form: all the
-    // workers' pictures and results together stay within twice the bound, and a picture the
-    // first form takes fits a batch alone.
-    MemoryBudget budget(kPicturesAJobHolds * pictureMemoryBound());
+    // The workers' pictures and results together stay within the bound of one picture; a picture
+    // whose share is more runs alone, holding what the first form would.
+    MemoryBudget budget(pictureMemoryBound());
     CommitGroup commits(kCommitDelay);
     const bool syncEach = std::getenv(kSyncEachPicture) != nullptr;
     std::atomic<std::size_t> next{0};

@@ -1,5 +1,7 @@
 #include "codec/memory_budget.h"
 
+#include <algorithm>
+
 #include <new>
 #include <utility>
 
@@ -78,7 +80,9 @@ void PictureBudgetScope::reserve(std::uint64_t pictureBytes) {
     if (pictureBytes > pictureBound()) {
         throw std::bad_alloc();
     }
-    held_ = budget_.reserve(pictureBytes * picturesHeld_);
+    // A picture whose share is more than the whole budget takes all of it, and so runs alone:
+    // a batch then holds what the first form would, the picture and its result.
+    held_ = budget_.reserve(std::min(pictureBytes * picturesHeld_, budget_.total()));
 }
 
 }  // namespace lumivex

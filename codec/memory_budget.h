@@ -57,9 +57,9 @@ class MemoryBudget {
 };
 
 // While a PictureBudgetScope lives, each picture its thread reads takes `picturesHeld` times its
-// pixel bytes from `budget` once its header is read (see checkPictureFitsMemory), and keeps them
-// until the scope ends or the next picture read in it takes their place. Without a scope a
-// picture reserves nothing.
+// pixel bytes from `budget` once its header is read (see checkPictureFitsMemory), or the whole
+// budget where that is more, and keeps them until the scope ends or the next picture read in it
+// takes their place. Without a scope a picture reserves nothing.
 class PictureBudgetScope {
   public:
     PictureBudgetScope(MemoryBudget& budget, unsigned picturesHeld);
@@ -70,8 +70,8 @@ class PictureBudgetScope {
     // The innermost scope of this thread, or null.
     static PictureBudgetScope* current();
 
-    // The most pixel bytes one picture may have in this scope.
-    std::uint64_t pictureBound() const { return budget_.total() / picturesHeld_; }
+    // The most pixel bytes one picture may have in this scope: the whole budget, alone.
+    std::uint64_t pictureBound() const { return budget_.total(); }
 
     // Gives back what the scope holds, then waits for the share of a picture of `pictureBytes`;
     // throws std::bad_alloc at once for more than pictureBound().

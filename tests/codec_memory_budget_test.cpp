@@ -89,7 +89,7 @@ Picture netpbmPicture(int width, int height) {
 }
 
 // Pictures read inside a scope take their share of its budget when their header is read and
-// hold it until the scope ends; one that could never fit fails alone, at once.
+// hold it until the scope ends; one larger than the whole budget fails alone, at once.
 TEST(PictureBudgetScopeTest, PicturesWaitForTheirShareAndOneThatCouldNeverFitFailsAlone) {
     // A 10 x 10 picture is 300 bytes, its share at two pictures a job 600: one job at a time.
     MemoryBudget budget(900);
@@ -112,10 +112,10 @@ TEST(PictureBudgetScopeTest, PicturesWaitForTheirShareAndOneThatCouldNeverFitFai
     });
     awaitWaiting(budget, 1, [&] { return secondRead.load(); });
     {
-        // 13 x 13 is 507 bytes, more than half the budget: it fails without waiting.
+        // 31 x 10 is 930 bytes, more than the whole budget: it fails without waiting.
         const PictureBudgetScope scope(budget, 2);
         try {
-            netpbmPicture(13, 13);
+            netpbmPicture(31, 10);
             ADD_FAILURE() << "read";
         } catch (const CodecError& error) {
             EXPECT_EQ(std::string(error.what()).rfind("Out of memory: ", 0), 0u) << error.what();
@@ -126,6 +126,34 @@ TEST(PictureBudgetScopeTest, PicturesWaitForTheirShareAndOneThatCouldNeverFitFai
     first.join();
     second.join();
     EXPECT_TRUE(secondRead);
+    EXPECT_EQ(budget.reserve(900).bytes(), 900u) << "every share was given back";
+}
+
+// A picture whose share is more than the budget but which fits it takes all of it: it waits for
+// the others and then runs alone, as the first form would run it.
+TEST(PictureBudgetScopeTest, APictureWhoseShareIsMoreThanTheBudgetRunsAlone) {
+    MemoryBudget budget(900);
+    std::promise<void> holding;
+    std::promise<void> finish;
+    std::thread first([&] {
+        const PictureBudgetScope scope(budget, 2);
+        Picture picture = netpbmPicture(10, 10);  // 600 bytes of share
+        holding.set_value();
+        finish.get_future().wait();
+    });
+    holding.get_future().wait();
+    std::atomic<bool> largeRead{false};
+    std::thread large([&] {
+        const PictureBudgetScope scope(budget, 2);
+        EXPECT_EQ(netpbmPicture(20, 10).decode().width(), 20);  // 600 bytes, a share of 1200
+        largeRead = true;
+    });
+    awaitWaiting(budget, 1, [&] { return largeRead.load(); });
+    EXPECT_FALSE(largeRead);
+    finish.set_value();
+    first.join();
+    large.join();
+    EXPECT_TRUE(largeRead);
     EXPECT_EQ(budget.reserve(900).bytes(), 900u) << "every share was given back";
 }
 
