@@ -26,6 +26,7 @@
 #include "core/command.h"
 #include "tests/test_images.h"
 #include "tests/widget_pixels.h"
+#include "tests/window_child.h"
 
 using lumivex::Command;
 using lumivex::Image;
@@ -150,11 +151,7 @@ class MainWindowTest : public QObject {
   private:
     template <typename T = QWidget>
     T* child(const char* name) const {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("the main window has no %s", name);
-        }
-        return found;
+        return lumivex::testing::childOf<T>(*form_, name);
     }
 
     // As after an Open: `image` in SourceBitmap, then InitialImages.

@@ -22,6 +22,7 @@
 #include "gui/zoom.h"
 #include "tests/test_images.h"
 #include "tests/widget_pixels.h"
+#include "tests/window_child.h"
 
 using lumivex::Command;
 using lumivex::Image;
@@ -118,11 +119,7 @@ class ViewToolsTest : public QObject {
   private:
     template <typename T = QWidget>
     T* child(const char* name) const {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr) {
-            qFatal("the main window has no %s", name);
-        }
-        return found;
+        return lumivex::testing::childOf<T>(*form_, name);
     }
 
     void open(const Image& image) {
