@@ -278,10 +278,12 @@ void deflateRows(std::size_t rowCount, std::size_t rowBytes, const RowSource& ro
                  DeflateSettings settings, unsigned threads, const StreamSink& sink) {
     const Bands bands{rowCount, rowBytes,
                       std::max<std::size_t>(1, kBandBytes / std::max<std::size_t>(1, rowBytes))};
-    const std::size_t useful = std::min<std::size_t>(threads, bands.count());
-    if (useful <= 1) {
+    // Rows of more than one band are always compressed band by band, on one thread or many, so
+    // that the bytes of a file depend on its picture alone, not on the processors at hand.
+    if (bands.count() <= 1) {
         deflateSerially(bands, rows, settings, sink);
     } else {
+        const std::size_t useful = std::clamp<std::size_t>(threads, 1, bands.count());
         deflateInParallel(bands, rows, settings, static_cast<unsigned>(useful), sink);
     }
 }

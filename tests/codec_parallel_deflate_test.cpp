@@ -70,7 +70,14 @@ TEST(ParallelDeflateTest, BandsJoinIntoOneStreamThatZlibInflatesToTheRowsAndBare
         const Bytes parallel = compressed(data, c.rowBytes, c.threads);
         EXPECT_EQ(inflated(serial, data.size()), data);
         EXPECT_EQ(inflated(parallel, data.size()), data);
-        EXPECT_LE(parallel.size(), serial.size() + serial.size() / 100 + 64);
+        // The bytes depend on the rows alone, not on the threads that compressed them, and the
+        // bands' flushes barely grow the stream beyond zlib's own in one piece.
+        EXPECT_EQ(serial, parallel);
+        uLongf whole = compressBound(static_cast<uLong>(data.size()));
+        Bytes plain(whole);
+        ASSERT_EQ(compress2(plain.data(), &whole, data.data(), static_cast<uLong>(data.size()), 6),
+                  Z_OK);
+        EXPECT_LE(parallel.size(), whole + whole / 100 + 64);
     }
 }
 

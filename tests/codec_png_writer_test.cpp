@@ -130,8 +130,8 @@ TEST(PngWriterTest, RowsCompressedOnSeveralThreadsGiveTheSamePixelsInAValidFileO
         const Bytes serial = testing::readBytes(one);
         const Bytes parallel = testing::readBytes(several);
         EXPECT_EQ(decodedPng(parallel), c.image);
-        EXPECT_NE(parallel, serial);  // the bands' flushes are in the file
-        EXPECT_LE(parallel.size(), serial.size() + serial.size() / 100);
+        // Band by band whatever the threads: the file is the picture's alone.
+        EXPECT_EQ(parallel, serial);
         if (pngcheck) {
             EXPECT_EQ(std::system(("pngcheck -q '" + several + "'").c_str()), 0);
         }
