@@ -70,20 +70,6 @@ void lumivexCommand(benchmark::State& state, Command command) {
     state.counters["images"] = imagesHeld(bench);
 }
 
-void opencvCommand(benchmark::State& state, Command command) {
-    const OnThreads threads(1);
-    const Image picture = randomPicture(binaryInput(command));
-    const cv::Mat source = matView(picture);
-    OpencvCounterpart counterpart;
-    cv::Mat result;
-    for (auto _ : state) {
-        counterpart.run(command, source, result);
-        benchmark::DoNotOptimize(result.data);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 3);
-}
-
 // A plain copy of the image into a second image of its own kind, as the cycle writes its result.
 void copyFloor(benchmark::State& state) {
     const Image picture = randomPicture(false);
@@ -172,6 +158,10 @@ void opencvOnThreads(benchmark::State& state, Command command, PictureSize size,
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * size.bytes());
+}
+
+void opencvCommand(benchmark::State& state, Command command) {
+    opencvOnThreads(state, command, PictureSize{kWidth, kHeight}, 1);
 }
 
 // The picture copied in eight bands on the commands' pool, as a command on eight threads
